@@ -1,0 +1,161 @@
+// Records shared with the host runtime. The host is built separately, so the
+// member order, widths and signedness here are binding: a 32-bit build gives
+// exactly the host's offsets, a 64-bit build the natural layout of the same
+// members. Both are asserted at the end of this file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// The host's settings and status record. The driver keeps a pointer to it and
+// reads it afresh at every use; it never touches a byte beyond +75.
+struct ComInfo {
+    quint8 hostReserved0[16];  // +0   host only
+    qint32 blockLimit;         // +16  largest read block / write chunk
+    qint32 hostReserved20;     // +20  host only
+    qint32 defaultStation;     // +24  station while multiStation is 0
+    qint32 retryLimit;         // +28  rejected replies tolerated per frame
+    qint32 errorCount;         // +32  driver: rejected replies since last drop
+    qint32 multiStation;       // +36  nonzero: values per station in the cache
+    qint32 driverReserved40;   // +40  driver: zeroed by SetComInfo
+    qint32 framesTotal;        // +44  driver: frames of the request in flight
+    qint32 framesDone;         // +48  driver: frames of it already answered
+    qint32 driverReserved52;   // +52  driver: zeroed by SetComInfo
+    qint32 frameMode;          // +56  0 PLC frames, nonzero tagged frames
+    qint32 localTag;           // +60  originTag of the driver's own requests
+    qint32 runMode;            // +64  2: writes go to the PLC
+    qint32 readCycleDone;      // +68  driver: a full read pass has been made
+    qint32 notifyId;           // +72  first argument of every notification
+};
+
+// One read or write request; also the result record that DataCom returns.
+struct VarInfo {
+    qint32 ownerKind = 0;   // requester's kind; selects the result code offset
+    qint32 ownerId = 0;     // requester's identifier
+    qint32 direction = 0;   // 0 read, 1 write
+    qint32 modeTag = 0;     // copy of frameMode, never tested
+    qint32 originTag = 0;   // compared with localTag to choose the reply check
+    qint32 resultCode = 0;  // result of the last DataCom (in lastResult)
+    QString name;
+    QString addressText;
+    qint32 area = 0;     // 0..6 bit areas, 7..10 word areas
+    qint32 address = 0;  // start address; unit depends on list and area
+    qint32 station = 0;
+    qint32 count = 0;
+    qint32 aux1 = 0;
+    qint32 aux2 = 0;
+    QByteArray data;  // value bytes of a write request
+};
+
+// One element of the host's variable list (the driver only reads it).
+struct HostVarDesc {
+    quint8 hostReserved0;
+    quint8 area;
+    quint8 station;
+    quint8 hostReserved3[5];
+    QString addressText;
+    QString name;
+    qint32 count;
+};
+
+// An encoded request frame; ComCommunication hands the host a pointer to it.
+struct RequestFrame {
+    QByteArray frameBytes;
+    qint32 frameLength = 0;
+    qint32 replyLength = 0;
+    qint32 dataOffset = 0;
+    qint32 dataLength = 0;
+    VarInfo request;
+    qint32 reserved[3] = {0, 0, 0};
+};
+
+// Host function called when a one-time read ends: (notifyId, ownerKind,
+// ownerId, status), status 1 completed, 2 failed.
+typedef void (*NotifyCallback)(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status);
+
+// Qt value types must be one pointer wide, as the host's Qt5 has them.
+static_assert(sizeof(QString) == sizeof(void *), "QString must be one pointer wide");
+static_assert(sizeof(QByteArray) == sizeof(void *), "QByteArray must be one pointer wide");
+
+static_assert(offsetof(ComInfo, blockLimit) == 16, "ComInfo layout");
+static_assert(offsetof(ComInfo, defaultStation) == 24, "ComInfo layout");
+static_assert(offsetof(ComInfo, retryLimit) == 28, "ComInfo layout");
+static_assert(offsetof(ComInfo, errorCount) == 32, "ComInfo layout");
+static_assert(offsetof(ComInfo, multiStation) == 36, "ComInfo layout");
+static_assert(offsetof(ComInfo, driverReserved40) == 40, "ComInfo layout");
+static_assert(offsetof(ComInfo, framesTotal) == 44, "ComInfo layout");
+static_assert(offsetof(ComInfo, framesDone) == 48, "ComInfo layout");
+static_assert(offsetof(ComInfo, driverReserved52) == 52, "ComInfo layout");
+static_assert(offsetof(ComInfo, frameMode) == 56, "ComInfo layout");
+static_assert(offsetof(ComInfo, localTag) == 60, "ComInfo layout");
+static_assert(offsetof(ComInfo, runMode) == 64, "ComInfo layout");
+static_assert(offsetof(ComInfo, readCycleDone) == 68, "ComInfo layout");
+static_assert(offsetof(ComInfo, notifyId) == 72, "ComInfo layout");
+static_assert(sizeof(ComInfo) == 76, "ComInfo layout");
+
+static_assert(offsetof(VarInfo, ownerKind) == 0, "VarInfo layout");
+static_assert(offsetof(VarInfo, ownerId) == 4, "VarInfo layout");
+static_assert(offsetof(VarInfo, direction) == 8, "VarInfo layout");
+static_assert(offsetof(VarInfo, modeTag) == 12, "VarInfo layout");
+static_assert(offsetof(VarInfo, originTag) == 16, "VarInfo layout");
+static_assert(offsetof(VarInfo, resultCode) == 20, "VarInfo layout");
+static_assert(offsetof(VarInfo, name) == 24, "VarInfo layout");
+
+#if defined(__i386__) || defined(_M_IX86) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
+// The host's own build: these are the offsets it uses.
+static_assert(offsetof(VarInfo, addressText) == 28, "VarInfo layout");
+static_assert(offsetof(VarInfo, area) == 32, "VarInfo layout");
+static_assert(offsetof(VarInfo, address) == 36, "VarInfo layout");
+static_assert(offsetof(VarInfo, station) == 40, "VarInfo layout");
+static_assert(offsetof(VarInfo, count) == 44, "VarInfo layout");
+static_assert(offsetof(VarInfo, aux1) == 48, "VarInfo layout");
+static_assert(offsetof(VarInfo, aux2) == 52, "VarInfo layout");
+static_assert(offsetof(VarInfo, data) == 56, "VarInfo layout");
+static_assert(sizeof(VarInfo) == 60, "VarInfo layout");
+
+static_assert(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, name) == 12, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, count) == 16, "HostVarDesc layout");
+static_assert(sizeof(HostVarDesc) == 20, "HostVarDesc layout");
+
+static_assert(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, frameLength) == 4, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, replyLength) == 8, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, dataOffset) == 12, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, dataLength) == 16, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, request) == 20, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, reserved) == 80, "RequestFrame layout");
+static_assert(sizeof(RequestFrame) == 92, "RequestFrame layout");
+#else
+// 64-bit: the same members in their natural layout.
+static_assert(offsetof(VarInfo, addressText) == 32, "VarInfo layout");
+static_assert(offsetof(VarInfo, area) == 40, "VarInfo layout");
+static_assert(offsetof(VarInfo, address) == 44, "VarInfo layout");
+static_assert(offsetof(VarInfo, station) == 48, "VarInfo layout");
+static_assert(offsetof(VarInfo, count) == 52, "VarInfo layout");
+static_assert(offsetof(VarInfo, aux1) == 56, "VarInfo layout");
+static_assert(offsetof(VarInfo, aux2) == 60, "VarInfo layout");
+static_assert(offsetof(VarInfo, data) == 64, "VarInfo layout");
+static_assert(sizeof(VarInfo) == 72, "VarInfo layout");
+
+static_assert(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, name) == 16, "HostVarDesc layout");
+static_assert(offsetof(HostVarDesc, count) == 24, "HostVarDesc layout");
+static_assert(sizeof(HostVarDesc) == 32, "HostVarDesc layout");
+
+static_assert(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, frameLength) == 8, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, replyLength) == 12, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, dataOffset) == 16, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, dataLength) == 20, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, request) == 24, "RequestFrame layout");
+static_assert(offsetof(RequestFrame, reserved) == 96, "RequestFrame layout");
+static_assert(sizeof(RequestFrame) == 112, "RequestFrame layout");
+#endif

@@ -1,0 +1,7 @@
+#include "engine/engine.h"
+
+namespace velmora {
+
+RequestFrame *ComCommunication(Velmora &) { return nullptr; }
+
+}  // namespace velmora

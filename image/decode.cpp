@@ -1,0 +1,7 @@
+#include "image/image.h"
+
+namespace velmora {
+
+void DecodeReplyData(Velmora &, const QByteArray &) {}
+
+}  // namespace velmora

@@ -1,0 +1,7 @@
+#include "image/image.h"
+
+namespace velmora {
+
+int FindOrAddCacheEntry(Velmora &, int, int, int) { return 0; }
+
+}  // namespace velmora

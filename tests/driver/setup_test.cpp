@@ -1,0 +1,73 @@
+// The driver object's initial state and the set-up operations.
+#include "driver/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(DriverObject, StartsEmptyWithNoListActive) {
+    auto drv = std::make_unique<Velmora>();
+    EXPECT_EQ(drv->comInfo, nullptr);
+    EXPECT_TRUE(drv->readList.isEmpty());
+    EXPECT_TRUE(drv->writeList.isEmpty());
+    EXPECT_TRUE(drv->onceReadList.isEmpty());
+    EXPECT_TRUE(drv->sendQueue.isEmpty());
+    EXPECT_TRUE(drv->stationCache.isEmpty());
+    EXPECT_EQ(drv->notifyCallback, nullptr);
+    EXPECT_EQ(drv->activeList, 100);
+    EXPECT_EQ(drv->writeBurst, 0);
+    EXPECT_EQ(drv->onceBurst, 0);
+    EXPECT_EQ(drv->readCursor, 0);
+    EXPECT_FALSE(drv->commFailed);
+    EXPECT_EQ(drv->lastResult.resultCode, 0);
+    EXPECT_TRUE(drv->lastResult.data.isEmpty());
+    for (int area = 0; area <= velmora::kLastArea; ++area) {
+        const velmora::BitSpan bits = velmora::BitArea(*drv, area);
+        for (int i = 0; i < bits.size; ++i) ASSERT_EQ(bits.bytes[i], 0) << area;
+        const velmora::WordSpan words = velmora::WordArea(*drv, area);
+        for (int i = 0; i < words.size; ++i) ASSERT_EQ(words.words[i], 0) << area;
+    }
+}
+
+TEST(DriverObject, AreaArraysHaveTheirAreasSizes) {
+    auto drv = std::make_unique<Velmora>();
+    for (int area = 0; area <= velmora::kLastArea; ++area) {
+        const int size = velmora::IsBitArea(area) ? velmora::BitArea(*drv, area).size
+                                                  : velmora::WordArea(*drv, area).size;
+        const int points = velmora::IsBitArea(area) ? size * velmora::kPointsPerByte : size;
+        EXPECT_EQ(points, velmora::kAreaPoints[area]) << area;
+    }
+    EXPECT_EQ(velmora::BitArea(*drv, 7).bytes, nullptr);
+    EXPECT_EQ(velmora::WordArea(*drv, 6).words, nullptr);
+    EXPECT_EQ(velmora::WordArea(*drv, 11).words, nullptr);
+}
+
+TEST(SetComInfo, KeepsThePointerAndANullOneChangesNothing) {
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.driverReserved40 = 9;
+    info.driverReserved52 = 9;
+    info.errorCount = 4;
+    velmora::SetComInfo(*drv, &info);
+    EXPECT_EQ(drv->comInfo, &info);
+    EXPECT_EQ(info.driverReserved40, 0);
+    EXPECT_EQ(info.driverReserved52, 0);
+    EXPECT_EQ(info.errorCount, 4);
+    velmora::SetComInfo(*drv, nullptr);
+    EXPECT_EQ(drv->comInfo, &info);
+}
+
+void FirstCallback(qint32, qint32, qint32, qint32) {}
+void SecondCallback(qint32, qint32, qint32, qint32) {}
+
+TEST(RegistCallBackFuncIntf, ALaterCallReplacesTheCallback) {
+    auto drv = std::make_unique<Velmora>();
+    velmora::RegistCallBackFuncIntf(*drv, FirstCallback);
+    EXPECT_EQ(drv->notifyCallback, &FirstCallback);
+    velmora::RegistCallBackFuncIntf(*drv, SecondCallback);
+    EXPECT_EQ(drv->notifyCallback, &SecondCallback);
+}
+
+}  // namespace
