@@ -1,0 +1,47 @@
+// Cost of one transaction in the driver: build the next frame, judge a good
+// reply, decode it and rotate the read list.
+#include "driver/setup.h"
+#include "engine/engine.h"
+#include "lists/lists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// A good reply of the given data length (check bytes as the PLC sends them).
+QByteArray GoodReply(int dataLength) {
+    QByteArray reply(9 + dataLength, '\0');
+    reply[0] = '\x7E';
+    for (int i = 0; i < dataLength; ++i) reply[7 + i] = char(i * 7);
+    int sum = 0;
+    for (int i = 1; i < reply.size() - 2; ++i) sum += quint8(reply[i]);
+    reply[reply.size() - 2] = char((256 - sum % 256) % 256);
+    reply[reply.size() - 1] = char(sum % 256);
+    return reply;
+}
+
+void BM_WordReadTransaction(benchmark::State &state) {
+    const int words = int(state.range(0));
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = words;
+    velmora::SetComInfo(*drv, &info);
+    HostVarDesc var{};
+    var.area = 7;
+    var.addressText = QStringLiteral("0");
+    var.count = words * 4;
+    QList<HostVarDesc *> vars{&var};
+    velmora::ReCreatReadVarList(*drv, &vars);
+    const QByteArray reply = GoodReply(2 * words);
+    for (auto _ : state) {
+        RequestFrame *frame = velmora::ComCommunication(*drv);
+        benchmark::DoNotOptimize(frame);
+        benchmark::DoNotOptimize(velmora::DataCom(*drv, &reply, reply.size()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WordReadTransaction)->Arg(1)->Arg(16)->Arg(64)->Arg(128);
+
+}  // namespace
