@@ -1,10 +1,227 @@
+// Judges the reply to the frame in flight, counts retries, ends frames and
+// advances the list that fed them.
+#include "driver/settings.h"
+#include "engine/active_list.h"
 #include "engine/engine.h"
+#include "image/image.h"
+#include "protocol/frames.h"
+
+#include <QMutexLocker>
 
 namespace velmora {
 
-VarInfo *DataCom(Velmora &, const QByteArray *, int) { return nullptr; }
-int CheckLocalReply(Velmora &, const QByteArray &, int) { return 0; }
-int CheckForeignReply(Velmora &, const QByteArray &, int) { return 0; }
-int MakeResultCode(const Velmora &, int) { return 0; }
+namespace {
+
+constexpr int kCodeRejected = 0;
+constexpr int kCodeAccepted = 1;
+constexpr int kCodeForeignDecoded = 100;
+
+// Base of each result kind's code; accepted kinds have no owner offset.
+struct KindCode {
+    int base;
+    bool addsOwner;
+};
+constexpr KindCode kKindCodes[] = {
+    {1, false},    // kLocalAccepted
+    {10, true},    // kLocalBadCheck
+    {40, true},    // kLocalEmpty
+    {70, true},    // kLocalBadLength
+    {100, false},  // kForeignDecoded
+    {110, true},   // kForeignBadCheck
+    {140, true},   // kForeignEmpty
+    {170, true},   // kForeignBadLength
+};
+constexpr int kKindCount = int(sizeof kKindCodes / sizeof kKindCodes[0]);
+
+// Owner kinds that get their own failure codes; others count as kind 0.
+constexpr int kLastOwnerOffset = 11;
+
+constexpr int kValidReadReply = 1;
+constexpr int kValidWriteReply = 2;
+
+constexpr int kNotifyCompleted = 1;
+constexpr int kNotifyFailed = 2;
+
+bool HasFrameToJudge(const Velmora &drv) { return drv.comInfo && !drv.sendQueue.isEmpty(); }
+
+// The shape checks both reply checks share: nothing came back, or not the
+// length the frame expects (or more than the array holds). Returns the
+// failing kind, or -1 when the checks on the bytes may run.
+int ShapeFailure(const Velmora &drv, const QByteArray &reply, int length, int emptyKind, int lengthKind) {
+    if (!HasFrameToJudge(drv)) return lengthKind;
+    if (length == 0) return emptyKind;
+    if (length < 0 || length > reply.size() || length != drv.sendQueue.first().replyLength) return lengthKind;
+    return -1;
+}
+
+void DecodeUnderImageLock(Velmora &drv, const QByteArray &reply) {
+    QMutexLocker lock(&drv.imageMutex);
+    DecodeReplyData(drv, reply);
+}
+
+bool IsAcceptedCode(int code) { return code == kCodeAccepted || code == kCodeForeignDecoded; }
+
+}  // namespace
+
+int MakeResultCode(const Velmora &drv, int kind) {
+    if (kind < 0 || kind >= kKindCount) return kCodeRejected;
+    const KindCode &entry = kKindCodes[kind];
+    if (!entry.addsOwner) return entry.base;
+    const int ownerKind = drv.sendQueue.isEmpty() ? 0 : drv.sendQueue.first().request.ownerKind;
+    const int offset = (ownerKind >= 0 && ownerKind <= kLastOwnerOffset) ? ownerKind : 0;
+    return entry.base + 1 + offset;
+}
+
+int CheckLocalReply(Velmora &drv, const QByteArray &reply, int length) {
+    const int failure = ShapeFailure(drv, reply, length, kLocalEmpty, kLocalBadLength);
+    if (failure >= 0) return MakeResultCode(drv, failure);
+    const QByteArray seen = reply.left(length);
+    const int verdict = ValidateReply(drv, seen, length);
+    if (verdict == kValidReadReply) DecodeUnderImageLock(drv, seen);
+    const bool good = verdict == kValidReadReply || verdict == kValidWriteReply;
+    return MakeResultCode(drv, good ? kLocalAccepted : kLocalBadCheck);
+}
+
+int CheckForeignReply(Velmora &drv, const QByteArray &reply, int length) {
+    const int failure = ShapeFailure(drv, reply, length, kForeignEmpty, kForeignBadLength);
+    if (failure >= 0) return MakeResultCode(drv, failure);
+    const QByteArray seen = reply.left(length);
+    const int verdict = ValidateReply(drv, seen, length);
+    if (verdict != kValidReadReply && verdict != kValidWriteReply)
+        return MakeResultCode(drv, kForeignBadCheck);
+    // Only the first answered frame of a request carries data to keep.
+    if (drv.comInfo->framesDone != 1) return kCodeAccepted;
+    DecodeUnderImageLock(drv, seen);
+    return MakeResultCode(drv, kForeignDecoded);
+}
+
+namespace {
+
+// Counts an accepted local frame towards one pass over readList.
+void CountReadCycle(Velmora &drv, bool local) {
+    ComInfo &info = *drv.comInfo;
+    if (info.readCycleDone != 0 || !local) return;
+    ++drv.readCursor;
+    if (drv.readCursor > drv.readList.size()) {
+        drv.readCursor = 0;
+        info.readCycleDone = 1;
+    }
+}
+
+// An accepted reply: the frame leaves the queue. Returns true when this was
+// the request's last frame, after counting it for the read cycle.
+bool AcceptReply(Velmora &drv, bool local) {
+    drv.commFailed = false;
+    drv.sendQueue.removeFirst();
+    ++drv.comInfo->framesDone;
+    if (drv.comInfo->framesDone < drv.comInfo->framesTotal) return false;
+    CountReadCycle(drv, local);
+    return true;
+}
+
+// A rejected reply. Returns true when the frame has used up its retries and
+// is dropped; otherwise it stays in flight to be sent again.
+bool RejectReply(Velmora &drv) {
+    ComInfo &info = *drv.comInfo;
+    drv.commFailed = true;
+    drv.readCursor = 0;
+    info.readCycleDone = 0;
+    ++info.errorCount;
+    if (info.errorCount <= info.retryLimit) return false;
+    info.errorCount = 0;
+    drv.sendQueue.clear();
+    return true;
+}
+
+// lastResult takes the ended request, without its value bytes.
+void KeepAsResult(Velmora &drv, const VarInfo &request) {
+    drv.lastResult = request;
+    drv.lastResult.data = QByteArray();
+}
+
+bool HasLaterPiece(const QList<VarInfo> &list, const VarInfo &head) {
+    for (int i = 1; i < list.size(); ++i) {
+        const VarInfo &other = list.at(i);
+        if (other.ownerKind == head.ownerKind && other.ownerId == head.ownerId) return true;
+    }
+    return false;
+}
+
+// A one-time read ends: the host hears of it when its last piece is done.
+void FinishOnceRead(Velmora &drv, bool local) {
+    const VarInfo &head = drv.onceReadList.at(0);
+    if (local && drv.notifyCallback && !HasLaterPiece(drv.onceReadList, head)) {
+        const int status = drv.commFailed ? kNotifyFailed : kNotifyCompleted;
+        drv.notifyCallback(drv.comInfo->notifyId, head.ownerKind, head.ownerId, status);
+    }
+    KeepAsResult(drv, head);
+    drv.onceReadList.removeFirst();
+}
+
+// The ended frame's request leaves its queue, or goes to the end of the ring.
+void FinishRequest(Velmora &drv, bool local) {
+    switch (drv.activeList) {
+        case kActiveWriteList:
+            if (drv.writeList.isEmpty()) return;
+            KeepAsResult(drv, drv.writeList.at(0));
+            drv.writeList.removeFirst();
+            return;
+        case kActiveOnceReadList:
+            if (!drv.onceReadList.isEmpty()) FinishOnceRead(drv, local);
+            return;
+        case kActiveReadList:
+            if (drv.readList.isEmpty()) return;
+            KeepAsResult(drv, drv.readList.at(0));
+            drv.readList.move(0, drv.readList.size() - 1);
+            return;
+        default:
+            return;
+    }
+}
+
+void RemoveStation(QList<VarInfo> &list, int station) {
+    for (int i = list.size() - 1; i >= 0; --i) {
+        if (list.at(i).station == station) list.removeAt(i);
+    }
+}
+
+// After a drop, the pending work that the failure affects goes: that
+// station's writes and one-time reads, or all of them with one station.
+void PurgePendingWork(Velmora &drv) {
+    if (IsMultiStation(*drv.comInfo)) {
+        RemoveStation(drv.onceReadList, drv.lastResult.station);
+        RemoveStation(drv.writeList, drv.lastResult.station);
+        return;
+    }
+    drv.onceReadList.clear();
+    drv.writeList.clear();
+}
+
+}  // namespace
+
+VarInfo *DataCom(Velmora &drv, const QByteArray *reply, int length) {
+    if (!drv.comInfo) return nullptr;
+    drv.lastResult.resultCode = kCodeAccepted;
+    if (drv.sendQueue.isEmpty()) return &drv.lastResult;
+
+    const bool local = drv.sendQueue.first().request.originTag == drv.comInfo->localTag;
+    const QByteArray nothing;
+    const QByteArray &bytes = reply ? *reply : nothing;
+    const int seenLength = reply ? length : 0;
+    const int code =
+        local ? CheckLocalReply(drv, bytes, seenLength) : CheckForeignReply(drv, bytes, seenLength);
+    const bool accepted = IsAcceptedCode(code);
+
+    // All bookkeeping under listMutex, so other threads see a list before or
+    // after the whole step; imageMutex was released by the checks above.
+    QMutexLocker lock(&drv.listMutex);
+    const bool ended = accepted ? AcceptReply(drv, local) : RejectReply(drv);
+    if (ended) {
+        FinishRequest(drv, local);
+        if (drv.commFailed) PurgePendingWork(drv);
+    }
+    drv.lastResult.resultCode = (accepted || ended) ? code : kCodeRejected;
+    return &drv.lastResult;
+}
 
 }  // namespace velmora

@@ -1,7 +1,64 @@
+// Which request list gets the next turn, and the frame in flight.
+#include "engine/active_list.h"
 #include "engine/engine.h"
+#include "protocol/frames.h"
+
+#include <QMutexLocker>
 
 namespace velmora {
 
-RequestFrame *ComCommunication(Velmora &) { return nullptr; }
+namespace {
+
+// Turns in a row that writeList, then onceReadList, may take before a cyclic
+// read (or an idle turn) resets both counts.
+constexpr int kBurstTurns = 5;
+
+using FrameBuilder = void (*)(Velmora &, const VarInfo &);
+
+// Encodes the head of a list. A head that no builder encodes would hold its
+// list forever, so it is dropped instead; that turn sends nothing.
+void BuildHeadFrame(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
+    builder(drv, list.at(0));
+    if (drv.sendQueue.isEmpty()) list.removeFirst();
+}
+
+void ResetBursts(Velmora &drv) {
+    drv.writeBurst = 0;
+    drv.onceBurst = 0;
+}
+
+// One scheduling turn; the caller holds listMutex and sendQueue is empty.
+void RunTurn(Velmora &drv) {
+    const bool tagged = drv.comInfo->frameMode != 0;
+    const FrameBuilder readBuilder = tagged ? BuildTaggedReadFrame : BuildReadFrame;
+    if (!drv.writeList.isEmpty() && drv.writeBurst < kBurstTurns) {
+        drv.activeList = kActiveWriteList;
+        BuildHeadFrame(drv, drv.writeList, tagged ? BuildTaggedWriteFrame : BuildWriteFrame);
+        ++drv.writeBurst;
+    } else if (!drv.onceReadList.isEmpty() && drv.onceBurst < kBurstTurns) {
+        drv.activeList = kActiveOnceReadList;
+        BuildHeadFrame(drv, drv.onceReadList, readBuilder);
+        ++drv.onceBurst;
+    } else if (!drv.readList.isEmpty()) {
+        drv.activeList = kActiveReadList;
+        BuildHeadFrame(drv, drv.readList, readBuilder);
+        ResetBursts(drv);
+    } else {
+        ResetBursts(drv);
+        drv.comInfo->readCycleDone = 1;
+    }
+}
+
+}  // namespace
+
+RequestFrame *ComCommunication(Velmora &drv) {
+    if (!drv.comInfo) return nullptr;
+    // A frame in flight is sent again as it is, without any lock.
+    if (drv.sendQueue.isEmpty()) {
+        QMutexLocker lock(&drv.listMutex);
+        RunTurn(drv);
+    }
+    return drv.sendQueue.isEmpty() ? nullptr : &drv.sendQueue.first();
+}
 
 }  // namespace velmora
