@@ -1,9 +1,123 @@
+// The queues served before the cyclic reads: writes waiting to go out, and
+// one-time reads that the host asked for, each kept free of repeats.
 #include "lists/lists.h"
+
+#include "driver/settings.h"
+#include "driver/setup.h"
+#include "lists/pieces.h"
+
+#include <QMutexLocker>
+#include <QSet>
 
 namespace velmora {
 
-int AddListReadVar(Velmora &, const VarInfo *) { return 0; }
-int AddListWriteVar(Velmora &, const VarInfo *, int) { return 0; }
-int AddListOnceReadVar(Velmora &, VarInfo *, int) { return 0; }
+namespace {
+
+constexpr int kAppendAlways = 1;  // second argument that skips replacing and the cap
+constexpr int kQueueCap = 1024;   // entries beyond which the de-duplicating paths drop requests
+
+// Whether a queued write goes to the same place as the new one.
+bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
+    return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
+}
+
+// The fields by which a one-time read is the same as a queued one.
+struct OnceReadKey {
+    qint32 ownerKind;
+    qint32 ownerId;
+    qint32 station;
+    qint32 area;
+    qint32 address;
+    qint32 count;
+};
+
+bool operator==(const OnceReadKey &a, const OnceReadKey &b) {
+    return a.ownerKind == b.ownerKind && a.ownerId == b.ownerId && a.station == b.station &&
+           a.area == b.area && a.address == b.address && a.count == b.count;
+}
+
+uint qHash(const OnceReadKey &key, uint seed) { return qHashBits(&key, sizeof key, seed); }
+
+OnceReadKey KeyOf(const VarInfo &request) {
+    return {request.ownerKind, request.ownerId, request.station,
+            request.area,      request.address, request.count};
+}
+
+// Appends the pieces of one request that are not queued yet, while the queue
+// has room. The caller holds listMutex.
+void QueueOnceReadPieces(Velmora &drv, const VarInfo &request, const QVector<PieceRange> &pieces) {
+    QSet<OnceReadKey> queued;
+    for (const VarInfo &entry : drv.onceReadList) queued.insert(KeyOf(entry));
+    VarInfo copy = request;
+    for (const PieceRange &piece : pieces) {
+        copy.address = piece.address;
+        copy.count = piece.count;
+        const OnceReadKey key = KeyOf(copy);
+        if (queued.contains(key)) continue;
+        if (drv.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
+        queued.insert(key);
+        drv.onceReadList.append(copy);
+    }
+}
+
+// The cutting path: the request's range in read pieces, queued once each. The
+// host's record is left holding the last piece.
+int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
+    const ComInfo &info = *drv.comInfo;
+    const int area = request.area;
+    if (!IsValidArea(area)) return 0;
+    const int address = addressFromText(area, request.addressText);
+    if (address < 0 || !RangeInArea(area, address, request.count)) return 0;
+    request.aux1 = 0;
+    request.aux2 = 0;
+    if (!IsMultiStation(info)) request.station = info.defaultStation;
+    const QVector<PieceRange> pieces = CutRange(area, address, request.count, EffectiveBlockLimit(info));
+    if (!pieces.isEmpty()) {
+        request.address = pieces.last().address;
+        request.count = pieces.last().count;
+    }
+    QMutexLocker lock(&drv.listMutex);
+    QueueOnceReadPieces(drv, request, pieces);
+    return drv.onceReadList.size();
+}
+
+}  // namespace
+
+int AddListReadVar(Velmora &drv, const VarInfo *request) {
+    if (!request) return 0;
+    QMutexLocker lock(&drv.listMutex);
+    drv.readList.append(*request);
+    return drv.readList.size();
+}
+
+int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
+    if (!request) return 0;
+    QMutexLocker lock(&drv.listMutex);
+    QList<VarInfo> &list = drv.writeList;
+    if (appendAlways == kAppendAlways || list.size() < 2) {
+        list.append(*request);
+        return list.size();
+    }
+    // The head is skipped: its frame may already be on its way.
+    for (int i = 1; i < list.size(); ++i) {
+        if (SameWritePlace(list.at(i), *request)) {
+            list[i] = *request;
+            return list.size();
+        }
+    }
+    if (list.size() < kQueueCap) list.append(*request);
+    return list.size();
+}
+
+int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {
+    if (!request) return 0;
+    if (appendUnchanged == kAppendAlways) {
+        QMutexLocker lock(&drv.listMutex);
+        drv.onceReadList.append(*request);
+        return drv.onceReadList.size();
+    }
+    if (!drv.comInfo) return 0;
+    return QueueOnceReadRange(drv, *request);
+}
 
 }  // namespace velmora
