@@ -1,7 +1,67 @@
 #include "image/image.h"
 
+#include "driver/settings.h"
+#include "driver/setup.h"
+#include "image/image_access.h"
+#include "image/station_cache.h"
+
+#include <QMutexLocker>
+
 namespace velmora {
 
-int GetRegisterData(Velmora &, int, const QString *, int, QByteArray *, int) { return 0; }
+namespace {
+
+constexpr int kRefused = 0;
+constexpr int kRead = 1;
+
+// The output size a read of count points needs: a byte per bit point, two per word.
+int OutputBytes(int area, int count) { return IsBitArea(area) ? count : count * kBytesPerWord; }
+
+}  // namespace
+
+void ReadImageBits(Velmora &drv, int area, int address, int count, char *output) {
+    const BitSpan bits = BitArea(drv, area);
+    const IndexRange range = ClipToArea(address, count, bits.size * kPointsPerByte);
+    for (int i = range.first; i < range.last; ++i) {
+        const int point = address + i;
+        output[i] = char((bits.bytes[point / kPointsPerByte] >> (point % kPointsPerByte)) & 1);
+    }
+}
+
+// The host receives each word low byte first.
+void ReadImageWords(Velmora &drv, int area, int address, int count, char *output) {
+    const WordSpan words = WordArea(drv, area);
+    const IndexRange range = ClipToArea(address, count, words.size);
+    for (int k = range.first; k < range.last; ++k) {
+        const quint16 word = words.words[address + k];
+        output[kBytesPerWord * k] = char(word & kLowByteMask);
+        output[kBytesPerWord * k + 1] = char(word >> kHighByteShift);
+    }
+}
+
+// Copies count points from the image (or the station's cache) into the host's
+// array. Reads that start below 0 or run past the area's end are refused.
+int GetRegisterData(Velmora &drv, int area, const QString *addressText, int station, QByteArray *output,
+                    int count) {
+    if (!drv.comInfo || !addressText || !output) return kRefused;
+    const int address = addressFromText(area, *addressText);
+    if (address < 0) return kRefused;
+    if (!IsValidArea(area) || count <= 0) return kRead;
+    if (qint64(address) + count > kAreaPoints[area]) return kRefused;
+
+    QMutexLocker lock(&drv.imageMutex);
+    const int size = OutputBytes(area, count);
+    if (output->size() < size) output->resize(size);
+    char *out = output->data();
+    const bool multiStation = IsMultiStation(*drv.comInfo);
+    if (IsBitArea(area)) {
+        multiStation ? ReadCacheBits(drv, station, area, address, count, out)
+                     : ReadImageBits(drv, area, address, count, out);
+    } else {
+        multiStation ? ReadCacheWords(drv, station, area, address, count, out)
+                     : ReadImageWords(drv, area, address, count, out);
+    }
+    return kRead;
+}
 
 }  // namespace velmora

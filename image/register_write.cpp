@@ -1,10 +1,145 @@
 #include "image/image.h"
 
+#include "driver/settings.h"
+#include "driver/setup.h"
+#include "image/image_access.h"
+#include "image/station_cache.h"
+#include "lists/lists.h"
+
+#include <QMutexLocker>
+
 namespace velmora {
 
-int SetRegisterData(Velmora &, const QString *, int, const QString *, int, const QByteArray *, int, int, int) {
-    return 0;
+namespace {
+
+constexpr int kRefused = 0;
+constexpr int kImageWritten = 1;
+constexpr int kWriteDirection = 1;
+constexpr int kFirstOnlineArea = 1;  // area 0 is never written to the PLC
+constexpr int kReplaceQueued = 0;    // AddListWriteVar: replace an equal pending write
+
+// The request that every write of one call starts from; address, count and
+// data are filled in per request.
+VarInfo WriteRequestTemplate(const Velmora &drv, const QString *name, int area, const QString &addressText,
+                             int station, int ownerKind, int ownerId) {
+    const ComInfo &info = *drv.comInfo;
+    VarInfo request;
+    request.ownerKind = ownerKind;
+    request.ownerId = ownerId;
+    request.direction = kWriteDirection;
+    request.modeTag = info.frameMode;
+    request.originTag = info.localTag;
+    if (name) request.name = *name;
+    request.addressText = addressText;
+    request.area = area;
+    request.station = IsMultiStation(info) ? station : info.defaultStation;
+    return request;
 }
-void WriteImageValues(Velmora &, const VarInfo &) {}
+
+// length bytes of values from start, with 0 for every byte the host did not give.
+QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
+    QByteArray bytes = values.mid(start, length);
+    if (bytes.size() < length) bytes.append(QByteArray(length - bytes.size(), '\0'));
+    return bytes;
+}
+
+// Queues one write and, while the link is failing, shows it in the image at once.
+int QueueWrite(Velmora &drv, const VarInfo &request) {
+    const int queued = AddListWriteVar(drv, &request, kReplaceQueued);
+    if (drv.commFailed) WriteImageValues(drv, request);
+    return queued;
+}
+
+// Each bit point becomes its own request of one point.
+int QueueBitWrites(Velmora &drv, VarInfo request, int address, const QByteArray &values, int count) {
+    if (count < 1) return kRefused;
+    int queued = kRefused;
+    for (int i = 0; i < count; ++i) {
+        request.address = address + i;
+        request.count = 1;
+        request.data = QByteArray(1, char(ByteAt(values, i)));
+        queued = QueueWrite(drv, request);
+    }
+    return queued;
+}
+
+// Words go out in chunks of at most the block limit.
+int QueueWordWrites(Velmora &drv, VarInfo request, int address, const QByteArray &values, int count) {
+    if (count < 1) return kRefused;
+    const int limit = EffectiveBlockLimit(*drv.comInfo);
+    int queued = kRefused;
+    int first = 0;
+    while (first < count) {
+        const int words = std::min(limit, count - first);
+        request.address = address + first;
+        request.count = words;
+        request.data = PaddedBytes(values, kBytesPerWord * first, kBytesPerWord * words);
+        queued = QueueWrite(drv, request);
+        first += words;
+    }
+    return queued;
+}
+
+bool RunsPastArea(int area, int address, int count) {
+    return IsValidArea(area) && count > 0 && qint64(address) + count > kAreaPoints[area];
+}
+
+}  // namespace
+
+// Writes host values into the image and, online, queues them for the PLC.
+// Writes that start below 0 or run past the area's end are refused.
+int SetRegisterData(Velmora &drv, const QString *name, int area, const QString *addressText, int station,
+                    const QByteArray *values, int count, int ownerKind, int ownerId) {
+    if (!drv.comInfo || !addressText || !values) return kRefused;
+    const int address = addressFromText(area, *addressText);
+    if (address < 0 || RunsPastArea(area, address, count)) return kRefused;
+
+    VarInfo request = WriteRequestTemplate(drv, name, area, *addressText, station, ownerKind, ownerId);
+    if (drv.comInfo->runMode != kRunModeOnline) {
+        request.address = address;
+        request.count = count;
+        request.data = *values;
+        WriteImageValues(drv, request);
+        return kImageWritten;
+    }
+    if (area < kFirstOnlineArea || !IsValidArea(area)) return kRefused;
+    return IsBitArea(area) ? QueueBitWrites(drv, request, address, *values, count)
+                           : QueueWordWrites(drv, request, address, *values, count);
+}
+
+void WriteImageBits(Velmora &drv, const VarInfo &request) {
+    const BitSpan bits = BitArea(drv, request.area);
+    const int given = std::min(request.count, request.data.size());
+    const IndexRange range = ClipToArea(request.address, given, bits.size * kPointsPerByte);
+    for (int i = range.first; i < range.last; ++i) {
+        const int point = request.address + i;
+        quint8 &byte = bits.bytes[point / kPointsPerByte];
+        const quint8 mask = quint8(1u << (point % kPointsPerByte));
+        byte = ByteAt(request.data, i) == kHostBitOn ? quint8(byte | mask) : quint8(byte & ~mask);
+    }
+}
+
+// The host gives each word low byte first.
+void WriteImageWords(Velmora &drv, const VarInfo &request) {
+    const WordSpan words = WordArea(drv, request.area);
+    const int given = std::min(request.count, request.data.size() / kBytesPerWord);
+    const IndexRange range = ClipToArea(request.address, given, words.size);
+    for (int k = range.first; k < range.last; ++k) {
+        const int low = ByteAt(request.data, kBytesPerWord * k);
+        const int high = ByteAt(request.data, kBytesPerWord * k + 1);
+        words.words[request.address + k] = quint16((high << kHighByteShift) | low);
+    }
+}
+
+void WriteImageValues(Velmora &drv, const VarInfo &request) {
+    if (!drv.comInfo) return;
+    QMutexLocker lock(&drv.imageMutex);
+    const bool multiStation = IsMultiStation(*drv.comInfo);
+    if (IsBitArea(request.area)) {
+        multiStation ? WriteCacheBits(drv, request) : WriteImageBits(drv, request);
+    } else if (IsWordArea(request.area)) {
+        multiStation ? WriteCacheWords(drv, request) : WriteImageWords(drv, request);
+    }
+}
 
 }  // namespace velmora

@@ -1,7 +1,127 @@
+#include "image/station_cache.h"
+
 #include "image/image.h"
+#include "image/image_access.h"
+#include "protocol/bytes.h"
 
 namespace velmora {
 
-int FindOrAddCacheEntry(Velmora &, int, int, int) { return 0; }
+namespace {
+
+// Key layout: station in bits 32..63, area in 28..31, address in 0..27.
+constexpr int kStationShift = 32;
+constexpr int kAreaShift = 28;
+constexpr int kAreaKeyLimit = 1 << (kStationShift - kAreaShift);
+constexpr int kAddressKeyLimit = 1 << kAreaShift;
+
+constexpr int kNewEntryBytes = 4;  // a new entry holds four zero bytes
+
+// Search by comparison, for the triples that have no exact key.
+int ScanCache(const Velmora &drv, int station, int area, int address) {
+    for (int i = 0; i < drv.stationCache.size(); ++i) {
+        const StationCacheEntry &entry = drv.stationCache.at(i);
+        if (entry.station == station && entry.area == area && entry.address == address) return i;
+    }
+    return -1;
+}
+
+QByteArray &CacheValue(Velmora &drv, int station, int area, int address) {
+    return drv.stationCache[FindOrAddCacheEntry(drv, station, area, address)].value;
+}
+
+quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
+
+}  // namespace
+
+bool StationCacheKey(int station, int area, int address, quint64 *key) {
+    if (area < 0 || area >= kAreaKeyLimit || address < 0 || address >= kAddressKeyLimit) return false;
+    *key = (quint64(quint32(station)) << kStationShift) | (quint64(area) << kAreaShift) | quint64(address);
+    return true;
+}
+
+int FindOrAddCacheEntry(Velmora &drv, int station, int area, int address) {
+    quint64 key = 0;
+    const bool keyed = StationCacheKey(station, area, address, &key);
+    const int found = keyed ? drv.stationCacheIndex.value(key, -1) : ScanCache(drv, station, area, address);
+    if (found >= 0) return found;
+
+    StationCacheEntry entry;
+    entry.station = station;
+    entry.area = area;
+    entry.address = address;
+    entry.value = QByteArray(kNewEntryBytes, '\0');
+    drv.stationCache.append(entry);
+    const int index = drv.stationCache.size() - 1;
+    if (keyed) drv.stationCacheIndex.insert(key, index);
+    return index;
+}
+
+void DecodeCacheBits(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
+    const VarInfo &request = frame.request;
+    const qint64 firstGroup = BitReplyFirstByte(request.address);
+    const IndexRange range = ClipToArea(firstGroup, frame.dataLength, BitAreaBytes(request.area));
+    for (int j = range.first; j < range.last; ++j) {
+        QByteArray &value = CacheValue(drv, request.station, request.area, int(firstGroup + j));
+        value.clear();
+        const qint64 at = qint64(frame.dataOffset) + j;
+        if (ReplyHasByte(reply, at)) value.append(char(ByteAt(reply, int(at))));
+    }
+}
+
+void DecodeCacheWords(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
+    const VarInfo &request = frame.request;
+    const int words = frame.dataLength / kBytesPerWord;
+    const IndexRange range = ClipToArea(request.address, words, kAreaPoints[request.area]);
+    for (int k = range.first; k < range.last; ++k) {
+        QByteArray &value = CacheValue(drv, request.station, request.area, request.address + k);
+        value.clear();
+        const qint64 high = qint64(frame.dataOffset) + qint64(kBytesPerWord) * k;
+        if (ReplyHasByte(reply, high + 1)) {
+            value.append(char(ByteAt(reply, int(high))));
+            value.append(char(ByteAt(reply, int(high + 1))));
+        }
+    }
+}
+
+void ReadCacheBits(Velmora &drv, int station, int area, int address, int count, char *output) {
+    const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
+    for (int i = range.first; i < range.last; ++i) {
+        const int point = address + i;
+        const QByteArray &value = CacheValue(drv, station, area, point / kPointsPerByte);
+        output[i] = char((FirstByteOrZero(value) >> (point % kPointsPerByte)) & 1);
+    }
+}
+
+void ReadCacheWords(Velmora &drv, int station, int area, int address, int count, char *output) {
+    const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
+    for (int k = range.first; k < range.last; ++k) {
+        const QByteArray &value = CacheValue(drv, station, area, address + k);
+        const bool whole = value.size() >= kBytesPerWord;
+        output[kBytesPerWord * k] = whole ? char(ByteAt(value, 0)) : '\0';
+        output[kBytesPerWord * k + 1] = whole ? char(ByteAt(value, 1)) : '\0';
+    }
+}
+
+void WriteCacheBits(Velmora &drv, const VarInfo &request) {
+    const int given = std::min(request.count, request.data.size());
+    const IndexRange range = ClipToArea(request.address, given, kAreaPoints[request.area]);
+    for (int i = range.first; i < range.last; ++i) {
+        const int point = request.address + i;
+        QByteArray &value = CacheValue(drv, request.station, request.area, point / kPointsPerByte);
+        const quint8 mask = quint8(1u << (point % kPointsPerByte));
+        quint8 group = FirstByteOrZero(value);
+        group = ByteAt(request.data, i) == kHostBitOn ? quint8(group | mask) : quint8(group & ~mask);
+        value = QByteArray(1, char(group));
+    }
+}
+
+void WriteCacheWords(Velmora &drv, const VarInfo &request) {
+    const int given = std::min(request.count, request.data.size() / kBytesPerWord);
+    const IndexRange range = ClipToArea(request.address, given, kAreaPoints[request.area]);
+    for (int k = range.first; k < range.last; ++k) {
+        QByteArray &value = CacheValue(drv, request.station, request.area, request.address + k);
+        value = request.data.mid(kBytesPerWord * k, kBytesPerWord);
+    }
+}
 
 }  // namespace velmora

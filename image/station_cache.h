@@ -1,0 +1,26 @@
+// The station cache branches of decoding, host reads and image writes, used
+// while multiStation is set. The callers hold imageMutex.
+#pragma once
+
+#include "driver/velmora.h"
+
+namespace velmora {
+
+// Key of a (station, area, address) triple in stationCacheIndex; false when
+// the triple has no exact key (area or address outside what the key holds),
+// in which case the cache is searched instead.
+bool StationCacheKey(int station, int area, int address, quint64 *key);
+
+// Reply data of the head frame into the entries of its station.
+void DecodeCacheBits(Velmora &drv, const RequestFrame &frame, const QByteArray &reply);
+void DecodeCacheWords(Velmora &drv, const RequestFrame &frame, const QByteArray &reply);
+
+// Host reads into output (already sized), from index 0.
+void ReadCacheBits(Velmora &drv, int station, int area, int address, int count, char *output);
+void ReadCacheWords(Velmora &drv, int station, int area, int address, int count, char *output);
+
+// Request values into the entries of the request's station.
+void WriteCacheBits(Velmora &drv, const VarInfo &request);
+void WriteCacheWords(Velmora &drv, const VarInfo &request);
+
+}  // namespace velmora
