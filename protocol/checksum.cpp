@@ -6,7 +6,9 @@ namespace {
 constexpr int kByteMask = 0xFF;
 }
 
-int NegatedByteSum(const quint8 *bytes, quint16 length) { return ((~ByteSum(bytes, length)) & kByteMask) + 1; }
+int NegatedByteSum(const quint8 *bytes, quint16 length) {
+    return ((~ByteSum(bytes, length)) & kByteMask) + 1;
+}
 
 int ByteSum(const quint8 *bytes, quint16 length) {
     int sum = 0;

@@ -1,10 +1,74 @@
 #include "protocol/frames.h"
 
+#include "image/image.h"
+#include "protocol/bytes.h"
+#include "protocol/frame_assembly.h"
+
+#include <algorithm>
+
 namespace velmora {
 
-void BuildWriteFrame(Velmora &, const VarInfo &) {}
-void BuildWordWriteFrame(Velmora &, const VarInfo &) {}
-void BuildBitWriteFrame(Velmora &, const VarInfo &) {}
-void BuildTaggedWriteFrame(Velmora &, const VarInfo &) {}
+namespace {
+constexpr int kBytesPerWord = 2;
+constexpr int kBitNumberMask = 7;    // bits of the address that pick the point in its byte
+constexpr int kByteNumberShift = 3;  // address to the number of the byte that holds it
+constexpr int kByteNumberHighShift = 8;
+constexpr int kByteMask = 0xFF;
+constexpr quint8 kPointSet = 0x01;
+constexpr quint8 kPointClear = 0x00;
+
+// Whole words that the request both asks for and carries in its data.
+int WordsToSend(const VarInfo &request) {
+    return std::max(0, std::min(request.count, request.data.size() / kBytesPerWord));
+}
+}  // namespace
+
+void BuildWriteFrame(Velmora &drv, const VarInfo &request) {
+    if (IsBitArea(request.area)) {
+        BuildBitWriteFrame(drv, request);
+    } else if (IsWordArea(request.area)) {
+        BuildWordWriteFrame(drv, request);
+    }
+    // While replies fail, the writer has already put the values into the image.
+    if (!drv.commFailed) WriteImageValues(drv, request);
+}
+
+void BuildWordWriteFrame(Velmora &drv, const VarInfo &request) {
+    if (!IsValidArea(request.area)) return;
+    const int words = WordsToSend(request);
+    const int valueBytes = words * kBytesPerWord;
+    QByteArray frame =
+        PlcHeader(kPlcShortFrameLength + valueBytes, PlcOperation::Write, PlcUnit::Words, request.area);
+    AppendLittle16(frame, request.address);
+    AppendLittle16(frame, words);
+    frame.append(request.data.left(valueBytes));
+    AppendPlcCheckBytes(frame);
+    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Reset);
+}
+
+// One point per frame: bytes 7 and 8 hold the number of the byte that holds
+// the point, low byte first, byte 9 the bit within it.
+void BuildBitWriteFrame(Velmora &drv, const VarInfo &request) {
+    if (!IsValidArea(request.area)) return;
+    const int byteNumber = request.address >> kByteNumberShift;
+    const bool set = ByteAt(request.data, 0) == kPointSet;
+    QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Write, PlcUnit::Bits, request.area);
+    frame.append(char(byteNumber & kByteMask));
+    frame.append(char((byteNumber >> kByteNumberHighShift) & kByteMask));
+    frame.append(char(request.address & kBitNumberMask));
+    frame.append(char(set ? kPointSet : kPointClear));
+    AppendPlcCheckBytes(frame);
+    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Reset);
+}
+
+// Tagged writes leave the frame counters alone and always update the image.
+void BuildTaggedWriteFrame(Velmora &drv, const VarInfo &request) {
+    if (!IsValidArea(request.area)) return;
+    QByteArray frame = TaggedHeader(request);
+    frame.append(request.data);
+    FinishTaggedFrame(frame);
+    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Leave);
+    WriteImageValues(drv, request);
+}
 
 }  // namespace velmora
