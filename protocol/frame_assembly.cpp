@@ -12,6 +12,7 @@ constexpr int kByteMask = 0xFF;
 constexpr int kBitsPerByte = 8;
 constexpr int kBytesPerWord = 2;
 constexpr int kLengthBytesNotCounted = 2;  // start byte and the length byte itself
+constexpr int kZeroHeaderBytes = 2;        // bytes 2 and 3 of every PLC frame
 
 char LowByte(quint32 value) { return char(value & kByteMask); }
 
@@ -24,8 +25,7 @@ QByteArray PlcHeader(int frameLength, PlcOperation operation, PlcUnit unit, int 
     QByteArray frame;
     frame.append(char(kFrameStart));
     frame.append(LowByte(quint32(frameLength - kLengthBytesNotCounted)));
-    frame.append(char(0x00));
-    frame.append(char(0x00));
+    frame.append(kZeroHeaderBytes, '\0');
     frame.append(char(operation));
     frame.append(char(unit));
     frame.append(LowByte(quint32(DeviceCode(area))));
