@@ -1,0 +1,240 @@
+// Which list gets each turn, which builder serves it, and the frame in flight.
+#include "engine/engine.h"
+#include "tests/engine/engine_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace enginetest;
+using velmora::ComCommunication;
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override { drv->comInfo = &info; }
+
+    // Fills the chosen lists with more requests than the turns below use.
+    void FillLists(bool writes, bool onceReads, bool reads) {
+        constexpr int kPending = 40;
+        for (int i = 0; i < kPending; ++i) {
+            if (writes) drv->writeList.append(WriteRequest(7, i, QByteArray::fromHex("3412")));
+            if (onceReads) drv->onceReadList.append(OnceRead(1, i, 8, i, 2));
+            if (reads) drv->readList.append(ReadBlock(9, i, 2));
+        }
+    }
+
+    // Runs one turn and lets its frame end at once, leaving the lists alone:
+    // 'W', 'O', 'R' by the list that the frame served, '-' for no frame.
+    char Turn() {
+        info.readCycleDone = 0;
+        const RequestFrame *frame = ComCommunication(*drv);
+        if (!frame) {
+            EXPECT_EQ(info.readCycleDone, 1) << "an idle turn marks the read cycle done";
+            return '-';
+        }
+        EXPECT_EQ(info.readCycleDone, 0);
+        const char served = frame->request.direction == 1 ? 'W' : frame->request.area == 8 ? 'O' : 'R';
+        drv->sendQueue.clear();
+        return served;
+    }
+
+    std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
+    ComInfo info = DefaultInfo();
+};
+
+struct TurnOrderCase {
+    const char *name;
+    bool writes;
+    bool onceReads;
+    bool reads;
+    const char *turns;
+};
+
+void PrintTo(const TurnOrderCase &c, std::ostream *os) { *os << c.name; }
+
+class TurnOrderTest : public SchedulerTest, public ::testing::WithParamInterface<TurnOrderCase> {};
+
+TEST_P(TurnOrderTest, BurstsOfFiveThenOneReadOrIdleTurn) {
+    const TurnOrderCase &c = GetParam();
+    FillLists(c.writes, c.onceReads, c.reads);
+    std::string turns;
+    for (size_t i = 0; c.turns[i] != '\0'; ++i) turns += Turn();
+    EXPECT_EQ(turns, c.turns);
+}
+
+const TurnOrderCase kTurnOrderCases[] = {
+    {"AllThreeLists", true, true, true, "WWWWWOOOOORWWWWWOOOOORW"},
+    {"OnlyWrites", true, false, false, "WWWWW-WWWWW-W"},
+    {"WritesAndReads", true, false, true, "WWWWWRWWWWWRW"},
+    {"OnceReadsAndReads", false, true, true, "OOOOOROOOOORO"},
+    {"WritesAndOnceReadsWithoutReadList", true, true, false, "WWWWWOOOOO-WWWWWOOOOO-"},
+    {"OnlyOnceReads", false, true, false, "OOOOO-OOOOO-"},
+    {"OnlyReads", false, false, true, "RRRR"},
+    {"NothingPending", false, false, false, "---"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, TurnOrderTest, ::testing::ValuesIn(kTurnOrderCases),
+                         [](const ::testing::TestParamInfo<TurnOrderCase> &p) { return p.param.name; });
+
+TEST_F(SchedulerTest, IdleTurnResetsCountsAndKeepsActiveList) {
+    drv->writeBurst = 5;
+    drv->onceBurst = 3;
+    drv->activeList = velmora::kActiveOnceReadList;
+    EXPECT_EQ(ComCommunication(*drv), nullptr);
+    EXPECT_EQ(info.readCycleDone, 1);
+    EXPECT_EQ(drv->writeBurst, 0);
+    EXPECT_EQ(drv->onceBurst, 0);
+    EXPECT_EQ(drv->activeList, velmora::kActiveOnceReadList);
+}
+
+TEST_F(SchedulerTest, ListThatFillsWhileItsCountIsUsedUpWaitsForTheNextReadTurn) {
+    drv->writeBurst = 5;
+    drv->writeList.append(WriteRequest(7, 0, QByteArray::fromHex("0100")));
+    drv->readList.append(ReadBlock(9, 0, 2));
+    EXPECT_EQ(Turn(), 'R');
+    EXPECT_EQ(Turn(), 'W');
+}
+
+TEST_F(SchedulerTest, FrameInFlightIsReturnedAgainUntouched) {
+    drv->readList.append(ReadBlock(9, 4, 2));
+    const RequestFrame *first = ComCommunication(*drv);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(drv->activeList, velmora::kActiveReadList);
+    EXPECT_EQ(drv->readList.size(), 1) << "the request stays in its list";
+    EXPECT_EQ(first->request.address, 4);
+
+    // A write queued meanwhile does not replace the frame in flight.
+    drv->writeList.append(WriteRequest(7, 0, QByteArray::fromHex("0100")));
+    info.framesDone = 5;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ComCommunication(*drv), first);
+    EXPECT_EQ(drv->sendQueue.size(), 1);
+    EXPECT_EQ(drv->activeList, velmora::kActiveReadList);
+    EXPECT_EQ(drv->writeBurst, 0);
+    EXPECT_EQ(info.framesDone, 5) << "a repeat builds nothing";
+
+    // Neither does a rejected reply within the retry limit.
+    info.retryLimit = 3;
+    const QByteArray empty;
+    ASSERT_NE(velmora::DataCom(*drv, &empty, 0), nullptr);
+    EXPECT_EQ(ComCommunication(*drv), first);
+    EXPECT_EQ(drv->writeList.size(), 1);
+    EXPECT_EQ(drv->readList.size(), 1);
+}
+
+TEST_F(SchedulerTest, WithoutSettingsNothingIsScheduled) {
+    drv->comInfo = nullptr;
+    drv->readList.append(ReadBlock(9, 0, 2));
+    EXPECT_EQ(ComCommunication(*drv), nullptr);
+    EXPECT_TRUE(drv->sendQueue.isEmpty());
+    EXPECT_EQ(drv->activeList, velmora::kActiveNone);
+    EXPECT_EQ(drv->readList.size(), 1);
+}
+
+// The frame family follows frameMode at each turn; the lengths tell the
+// builders apart (PLC read 13, tagged read 22, PLC word write 2m + 13,
+// tagged write 22 + value bytes).
+struct FamilyCase {
+    const char *name;
+    int frameMode;
+    int list;
+    int area;
+    int frameLength;
+};
+
+void PrintTo(const FamilyCase &c, std::ostream *os) { *os << c.name; }
+
+class FrameFamilyTest : public SchedulerTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(FrameFamilyTest, BuilderFollowsFrameMode) {
+    const FamilyCase &c = GetParam();
+    info.frameMode = c.frameMode;
+    if (c.list == velmora::kActiveWriteList) {
+        drv->writeList.append(
+            WriteRequest(c.area, 1, QByteArray::fromHex(velmora::IsWordArea(c.area) ? "34127856" : "01")));
+    } else if (c.list == velmora::kActiveOnceReadList) {
+        drv->onceReadList.append(OnceRead(2, 3, c.area, 0, 2));
+    } else {
+        drv->readList.append(ReadBlock(c.area, 0, 2));
+    }
+    const RequestFrame *frame = ComCommunication(*drv);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameBytes.size(), c.frameLength);
+    EXPECT_EQ(drv->activeList, c.list);
+}
+
+const FamilyCase kFamilyCases[] = {
+    {"PlcWordRead", 0, velmora::kActiveReadList, 7, 13},
+    {"TaggedWordRead", 1, velmora::kActiveReadList, 7, 22},
+    {"PlcBitOnceRead", 0, velmora::kActiveOnceReadList, 2, 13},
+    {"TaggedBitOnceRead", 5, velmora::kActiveOnceReadList, 2, 22},
+    {"PlcWordWrite", 0, velmora::kActiveWriteList, 8, 17},
+    {"TaggedWordWrite", 1, velmora::kActiveWriteList, 8, 26},
+    {"PlcBitWrite", 0, velmora::kActiveWriteList, 1, 13},
+    {"TaggedBitWrite", 1, velmora::kActiveWriteList, 1, 23},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrameFamilyTest, ::testing::ValuesIn(kFamilyCases),
+                         [](const ::testing::TestParamInfo<FamilyCase> &p) { return p.param.name; });
+
+// A head that no builder encodes is dropped in its turn, which counts as one
+// of that list's turns; the request behind it is served next.
+struct UnencodableCase {
+    const char *name;
+    int frameMode;
+    int list;
+    int area;
+    int writeBurstAfter;
+    int onceBurstAfter;
+};
+
+void PrintTo(const UnencodableCase &c, std::ostream *os) { *os << c.name; }
+
+class UnencodableHeadTest : public SchedulerTest, public ::testing::WithParamInterface<UnencodableCase> {};
+
+TEST_P(UnencodableHeadTest, IsDroppedAndTheNextOneServed) {
+    const UnencodableCase &c = GetParam();
+    info.frameMode = c.frameMode;
+    QList<VarInfo> *list = c.list == velmora::kActiveWriteList      ? &drv->writeList
+                           : c.list == velmora::kActiveOnceReadList ? &drv->onceReadList
+                                                                    : &drv->readList;
+    VarInfo bad = c.list == velmora::kActiveWriteList ? WriteRequest(7, 0, QByteArray::fromHex("0100"))
+                                                      : ReadBlock(7, 0, 2);
+    bad.area = c.area;
+    VarInfo good = bad;
+    good.area = 7;
+    good.address = 42;
+    list->append(bad);
+    list->append(good);
+    drv->writeBurst = 1;
+    drv->onceBurst = 1;
+
+    EXPECT_EQ(ComCommunication(*drv), nullptr);
+    EXPECT_TRUE(drv->sendQueue.isEmpty());
+    ASSERT_EQ(list->size(), 1);
+    EXPECT_EQ(list->at(0).address, 42);
+    EXPECT_EQ(drv->writeBurst, c.writeBurstAfter);
+    EXPECT_EQ(drv->onceBurst, c.onceBurstAfter);
+
+    const RequestFrame *next = ComCommunication(*drv);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->request.address, 42);
+}
+
+const UnencodableCase kUnencodableCases[] = {
+    // Both counts start at 1; a read turn resets them.
+    {"PlcWriteArea11", 0, velmora::kActiveWriteList, 11, 2, 1},
+    {"TaggedWriteAreaMinus1", 1, velmora::kActiveWriteList, -1, 2, 1},
+    {"PlcOnceReadArea11", 0, velmora::kActiveOnceReadList, 11, 1, 2},
+    {"TaggedOnceReadArea11", 1, velmora::kActiveOnceReadList, 11, 1, 2},
+    {"PlcReadAreaMinus1", 0, velmora::kActiveReadList, -1, 0, 0},
+    {"TaggedReadArea12", 1, velmora::kActiveReadList, 12, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Areas, UnencodableHeadTest, ::testing::ValuesIn(kUnencodableCases),
+                         [](const ::testing::TestParamInfo<UnencodableCase> &p) { return p.param.name; });
+
+}  // namespace
