@@ -1,0 +1,111 @@
+// The host's reads of values from the fixed image (single station).
+#include "image_fixture.h"
+
+#include <climits>
+
+namespace {
+
+using image_test::Hex;
+using image_test::ImageTest;
+using image_test::ToHex;
+
+class RegisterRead : public ImageTest {
+protected:
+    RegisterRead() {
+        drv->bitImage.area0[0] = 0xC0;
+        drv->bitImage.area0[1] = 0x01;
+        drv->bitImage.area0[255] = 0x80;
+        drv->bitImage.area2[0] = 0x05;
+        drv->bitImage.area3[0] = 0x20;
+        drv->wordImage.area7[100] = 0x1234;
+        drv->wordImage.area7[8191] = 0xA55A;
+        drv->wordImage.area8[0] = 0xBEEF;
+    }
+};
+
+struct ReadCase {
+    const char *what;
+    int area;
+    const char *address;
+    int count;
+    const char *before;  // the host's array before the call
+    const char *after;
+};
+
+class ReadValues : public RegisterRead, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadValues, OverwritesTheFirstBytesAndGrowsToExactlyTheirSize) {
+    const ReadCase &c = GetParam();
+    QByteArray output = Hex(c.before);
+    EXPECT_EQ(Read(c.area, c.address, c.count, &output), 1);
+    EXPECT_EQ(ToHex(output), c.after);
+}
+
+const ReadCase kReadCases[] = {
+    {"a byte per bit point", 2, "0", 4, "", "01 00 01 00"},
+    {"bits across a byte boundary", 0, "6", 4, "", "01 01 01 00"},
+    {"the last bit point", 0, "7FF", 1, "", "01"},
+    {"area 3 from text 8000", 3, "8005", 2, "", "01 00"},
+    {"words low byte first", 7, "64", 1, "", "34 12"},
+    {"longer array keeps its tail", 7, "64", 1, "AA BB CC DD EE", "34 12 CC DD EE"},
+    {"shorter array grows to the words", 7, "64", 2, "AA BB", "34 12 00 00"},
+    {"bits into a longer array", 2, "0", 2, "AA BB CC", "01 00 CC"},
+    {"area 8 from text 8000", 8, "8000", 1, "", "EF BE"},
+    {"the last word", 7, "1FFF", 1, "", "5A A5"},
+    {"text that is not hex reads point 0", 7, "xyz", 1, "", "00 00"},
+    {"count 0 writes nothing", 7, "64", 0, "AA", "AA"},
+    {"negative count writes nothing", 2, "0", -4, "", ""},
+    {"area 12 writes nothing", 12, "10", 1, "AA BB", "AA BB"},
+    {"area -1 writes nothing", -1, "10", 1, "AA BB", "AA BB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadValues, ::testing::ValuesIn(kReadCases));
+
+struct RefusedRead {
+    const char *what;
+    int area;
+    const char *address;
+    int count;
+};
+
+class RefusedReads : public RegisterRead, public ::testing::WithParamInterface<RefusedRead> {};
+
+TEST_P(RefusedReads, ReturnZeroAndLeaveTheOutputAlone) {
+    const RefusedRead &c = GetParam();
+    QByteArray output = Hex("AA BB");
+    EXPECT_EQ(Read(c.area, c.address, c.count, &output), 0);
+    EXPECT_EQ(ToHex(output), "AA BB");
+}
+
+const RefusedRead kRefusedReads[] = {
+    {"area 8 below text 8000", 8, "7FFF", 1},
+    {"area 3 below text 8000", 3, "10", 1},
+    {"negative address", 7, "-1", 1},
+    {"starts at the end of a bit area", 0, "800", 1},
+    {"runs past the end of a bit area", 0, "7FF", 2},
+    {"runs past the end of a word area", 7, "1FFF", 2},
+    {"huge count from 0", 7, "0", INT_MAX},
+    {"huge count near the end", 9, "3FF", INT_MAX},
+    {"huge bit count", 3, "8000", INT_MAX},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedReads, ::testing::ValuesIn(kRefusedReads));
+
+TEST_F(RegisterRead, NullArgumentsAndMissingSettingsReadNothing) {
+    const QString address = QStringLiteral("64");
+    QByteArray output = Hex("AA");
+    EXPECT_EQ(velmora::GetRegisterData(*drv, 7, nullptr, 0, &output, 1), 0);
+    EXPECT_EQ(velmora::GetRegisterData(*drv, 7, &address, 0, nullptr, 1), 0);
+    auto fresh = std::make_unique<Velmora>();
+    EXPECT_EQ(velmora::GetRegisterData(*fresh, 7, &address, 0, &output, 1), 0);
+    EXPECT_EQ(ToHex(output), "AA");
+}
+
+TEST_F(RegisterRead, TheStationIsIgnoredWithOneStation) {
+    QByteArray output;
+    EXPECT_EQ(Read(7, "64", 1, &output, 9), 1);
+    EXPECT_EQ(ToHex(output), "34 12");
+    EXPECT_TRUE(drv->stationCache.isEmpty());
+}
+
+}  // namespace
