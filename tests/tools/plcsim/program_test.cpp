@@ -1,0 +1,261 @@
+// The velmora-plcsim program on a pseudo-terminal: it answers frames, stops
+// on a signal or a frame limit with its stats line, dumps its memory, injects
+// the faults its seed draws, and refuses bad arguments.
+#include "tools/plcsim/faults.h"
+#include "tools/plcsim/plc_model.h"
+
+#include "tests/tools/plcsim/model_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using plcsim_test::Hex;
+using plcsim_test::PlcFrame;
+using plcsim_test::TaggedFrame;
+using plcsim_test::ToHex;
+
+namespace {
+
+constexpr int kStartWaitMs = 10000;
+constexpr int kReplyWaitMs = 3000;  // generous: only a failing case waits this long
+constexpr int kQuietMs = 300;       // how long "no reply" is watched for
+
+const QByteArray kReadWord7At0x10 = Hex("7E 0B 00 00 00 00 0C 10 00 02 00 D7 28");
+const QByteArray kWriteWord7At0x10 = Hex("7E 0F 00 00 01 00 0C 10 00 02 00 34 12 78 56 BE 41");
+
+// The simulator as a host sees it: a process and the line it serves.
+class Simulator {
+public:
+    explicit Simulator(const QStringList &arguments) {
+        process.setProgram(QStringLiteral(VELMORA_PLCSIM_PATH));
+        process.setArguments(arguments);
+        process.start();
+        started = process.waitForStarted(kStartWaitMs);
+        QElapsedTimer clock;
+        clock.start();
+        while (started && !process.canReadLine() && clock.elapsed() < kStartWaitMs)
+            process.waitForReadyRead(100);
+        path = QString::fromLocal8Bit(process.readLine()).trimmed();
+        if (!path.isEmpty()) fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
+        if (fd >= 0) {
+            termios tio{};
+            ::tcgetattr(fd, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(fd, TCSANOW, &tio);
+        }
+    }
+    ~Simulator() {
+        if (fd >= 0) ::close(fd);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    bool ready() const { return fd >= 0; }
+
+    void send(const QByteArray &bytes) {
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
+
+    // Reads until `want` bytes came, or until nothing came for quietMs.
+    QByteArray receive(int want, int quietMs = kReplyWaitMs) {
+        QByteArray got;
+        while (got.size() < want) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, quietMs) <= 0) break;
+            char buffer[512];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, int(n));
+        }
+        return got;
+    }
+
+    QByteArray ask(const QByteArray &frame, int replyLength, int waitMs = kReplyWaitMs) {
+        send(frame);
+        return receive(replyLength, waitMs);
+    }
+
+    // Waits for the program to end; returns its stdout lines after the first.
+    QList<QByteArray> finish(int *exitCode) {
+        process.waitForFinished(kStartWaitMs);
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return process.readAllStandardOutput().trimmed().split('\n');
+    }
+    QList<QByteArray> stop(int *exitCode) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        return finish(exitCode);
+    }
+
+    QProcess process;
+    QString path;
+
+private:
+    bool started = false;
+    int fd = -1;
+};
+
+TEST(PlcsimProgram, AnswersOnAPtyAndReportsOnSigterm) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("plc");
+    const QString dump = dir.filePath("memory.txt");
+    Simulator sim({"--link", link, "--fill", "9", "--dump", dump});
+    ASSERT_TRUE(sim.ready()) << sim.path.toStdString();
+    EXPECT_EQ(sim.path, link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    plcsim::Memory filled;
+    filled.fill(9);
+    const QByteArray before = sim.ask(PlcFrame(Hex("00 00 00 00 0F 05 00 01 00")), 11);  // area 8 word 5
+    ASSERT_EQ(before.size(), 11);
+    EXPECT_EQ(quint8(before.at(7)) << 8 | quint8(before.at(8)), filled.word(8, 5));
+
+    EXPECT_EQ(ToHex(sim.ask(kWriteWord7At0x10, 7)), "7E 05 00 00 01 FA 06");
+    const QByteArray after = sim.ask(kReadWord7At0x10, 13);
+    EXPECT_EQ(ToHex(after.mid(7, 4)), "12 34 56 78");
+    EXPECT_TRUE(sim.ask(Hex("7E 0B 00 00 00 00 0C 10 00 02 00 D7 29"), 1, kQuietMs).isEmpty());
+
+    int exitCode = -1;
+    const QList<QByteArray> lines = sim.stop(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(lines.last().toStdString(),
+              "stats received=4 answered=3 bad=1 dropped=0 corrupted=0 truncated=0 noise=0");
+    EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link is removed at exit";
+
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> dumped = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(dumped.size(), plcsim::kAreaCount);
+    const QByteArray area7 = dumped[7].split(' ').last();
+    EXPECT_EQ(area7.mid(4 * 0x10, 8), "12345678");
+    EXPECT_EQ(area7.mid(0, 4), QByteArray::number(filled.word(7, 0), 16).rightJustified(4, '0'));
+}
+
+TEST(PlcsimProgram, TaggedStationsAndFrameLimit) {
+    Simulator sim({"--tagged", "--max-frames", "3"});
+    ASSERT_TRUE(sim.ready());
+    const QByteArray write =
+        TaggedFrame(Hex("00 01 03 02 00 09 00 00 00 07 00 01 00 00 00 00 00 00 00 00 CD AB"));
+    EXPECT_EQ(sim.ask(write, 7).size(), 7);
+    const QByteArray station1 =
+        sim.ask(TaggedFrame(Hex("00 00 03 01 00 09 00 00 00 07 00 01") + QByteArray(8, 0)), 11);
+    const QByteArray station2 =
+        sim.ask(TaggedFrame(Hex("00 00 03 02 00 09 00 00 00 07 00 01") + QByteArray(8, 0)), 11);
+    EXPECT_EQ(ToHex(station1.mid(7, 2)), "00 00");
+    EXPECT_EQ(ToHex(station2.mid(7, 2)), "AB CD") << "the last reply before the frame limit still arrives";
+    int exitCode = -1;
+    EXPECT_EQ(sim.finish(&exitCode).last().toStdString(),
+              "stats received=3 answered=3 bad=0 dropped=0 corrupted=0 truncated=0 noise=0");
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(PlcsimProgram, PartialFrameIsDroppedAfterSilence) {
+    Simulator sim({});
+    ASSERT_TRUE(sim.ready());
+    // A header that wants two more bytes; after a pause the next frame starts afresh.
+    sim.send(kReadWord7At0x10.left(11));
+    EXPECT_TRUE(sim.receive(1, kQuietMs).isEmpty());
+    EXPECT_EQ(sim.ask(kReadWord7At0x10, 13).size(), 13);
+    int exitCode = -1;
+    EXPECT_EQ(sim.stop(&exitCode).last().toStdString(),
+              "stats received=1 answered=1 bad=0 dropped=0 corrupted=0 truncated=0 noise=0");
+}
+
+TEST(PlcsimProgram, DemoValuesMove) {
+    Simulator sim({"--demo"});
+    ASSERT_TRUE(sim.ready());
+    const QByteArray read = PlcFrame(Hex("00 00 00 00 0C 00 00 02 00"));
+    const QByteArray first = sim.ask(read, 13);
+    sim.receive(1, kQuietMs);  // let time pass
+    const QByteArray second = sim.ask(read, 13);
+    ASSERT_EQ(first.size(), 13);
+    ASSERT_EQ(second.size(), 13);
+    const int counter1 = quint8(first.at(7)) << 8 | quint8(first.at(8));
+    const int counter2 = quint8(second.at(7)) << 8 | quint8(second.at(8));
+    EXPECT_GT(counter2, counter1);
+    EXPECT_LE(quint8(second.at(9)) << 8 | quint8(second.at(10)), 1000);
+}
+
+// The faults that reach the wire are exactly those the seed draws for the
+// same replies.
+TEST(PlcsimProgram, FaultsFollowTheSeed) {
+    const plcsim::FaultRates rates{0.15, 0.15, 0.15, 0.15};
+    constexpr int kFrames = 40;
+    Simulator sim({"--fill", "4", "--seed", "11", "--drop", "0.15", "--corrupt", "0.15", "--truncate", "0.15",
+                   "--noise", "0.15", "--max-frames", QString::number(kFrames)});
+    ASSERT_TRUE(sim.ready());
+    plcsim::PlcModel model;
+    model.setFillSeed(4);
+    plcsim::FaultInjector expected(rates, 11);
+    int faults = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        const QByteArray frame = PlcFrame(Hex("00 00 00 00 0F") + QByteArray(1, char(i)) + Hex("00 03 00"));
+        const plcsim::Delivery d = expected.apply(model.answer(frame));
+        faults += d.fault != plcsim::Fault::None;
+        sim.send(frame);
+        const QByteArray got = d.bytes.isEmpty() ? sim.receive(1, kQuietMs) : sim.receive(d.bytes.size());
+        ASSERT_EQ(ToHex(got), ToHex(d.bytes)) << "frame " << i;
+        if (d.fault == plcsim::Fault::Truncate) sim.receive(1, kQuietMs);  // nothing more follows
+    }
+    EXPECT_GT(faults, 0);
+    int exitCode = -1;
+    const QByteArray stats = "stats received=" + QByteArray::number(kFrames) +
+                             " answered=" + QByteArray::number(kFrames) +
+                             " bad=0 dropped=" + QByteArray::number(expected.dropped()) +
+                             " corrupted=" + QByteArray::number(expected.corrupted()) +
+                             " truncated=" + QByteArray::number(expected.truncated()) +
+                             " noise=" + QByteArray::number(expected.noised());
+    EXPECT_EQ(sim.finish(&exitCode).last().toStdString(), stats.toStdString());
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(PlcsimProgram, RefusesBadArguments) {
+    const QStringList cases[] = {
+        {"--drop", "1.5"},
+        {"--corrupt", "x"},
+        {"--drop", "0.6", "--noise", "0.6"},
+        {"--max-frames", "-1"},
+        {"--baud", "0"},
+        {"--port", "/dev/null", "--link", "/tmp/x"},
+        {"--bogus"},
+        {"extra"},
+    };
+    for (const QStringList &args : cases) {
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_PLCSIM_PATH), args);
+        ASSERT_TRUE(process.waitForFinished(kStartWaitMs));
+        EXPECT_EQ(process.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << args.join(' ').toStdString();
+        EXPECT_FALSE(process.readAllStandardError().isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST(PlcsimProgram, ReportsALinkThatCannotBeMade) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("taken"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList cases[] = {{"--link", blocker.fileName()}, {"--port", dir.filePath("no-such-device")}};
+    for (const QStringList &args : cases) {
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_PLCSIM_PATH), args);
+        ASSERT_TRUE(process.waitForFinished(kStartWaitMs));
+        EXPECT_EQ(process.exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile()) << "an existing file is never replaced";
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Pseudo-terminal and serial-device links, and the stop signals.
+#include "tools/plcsim/link.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace plcsim {
+
+namespace {
+
+volatile std::sig_atomic_t stopFlag = 0;
+
+void OnStopSignal(int) { stopFlag = 1; }
+
+constexpr int kReadChunk = 4096;
+constexpr int kWriteWaitMs = 100;
+constexpr int kDrainStepMs = 5;
+constexpr int kDrainSettleMs = 20;
+constexpr int kWriteGiveUpMs = 2000;  // a host that reads nothing for this long loses the reply
+
+speed_t SpeedOf(int baud) {
+    struct Rate {
+        int baud;
+        speed_t speed;
+    };
+    static const Rate rates[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},    {9600, B9600},
+                                 {19200, B19200},   {38400, B38400},   {57600, B57600},  {115200, B115200},
+                                 {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const Rate &r : rates)
+        if (r.baud == baud) return r.speed;
+    return B9600;
+}
+
+class PtyLink : public Link {
+public:
+    ~PtyLink() override {
+        if (!linkPath.isEmpty() &&
+            QFileInfo(linkPath).symLinkTarget() == QFileInfo(slavePath).canonicalFilePath())
+            ::unlink(QFile::encodeName(linkPath).constData());
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+
+    bool open(const QString &link, int baud, QString *error) {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            *error = QStringLiteral("cannot create a pseudo-terminal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        slavePath = QString::fromLocal8Bit(name);
+        // Raw on the side the host opens; this end stays open so a host may
+        // close and reopen it without the line going away.
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, SpeedOf(baud));
+        ::cfsetospeed(&tio, SpeedOf(baud));
+        ::tcsetattr(slave, TCSANOW, &tio);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        return link.isEmpty() || makeLink(link, error);
+    }
+
+    QString hostPath() const override { return linkPath.isEmpty() ? slavePath : linkPath; }
+
+    QByteArray read(int timeoutMs) override {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return {};
+        QByteArray bytes(kReadChunk, '\0');
+        const ssize_t n = ::read(master, bytes.data(), size_t(bytes.size()));
+        if (n <= 0) {
+            // No host side open: wait instead of spinning.
+            ::poll(nullptr, 0, timeoutMs);
+            return {};
+        }
+        bytes.truncate(int(n));
+        return bytes;
+    }
+
+    bool write(const QByteArray &bytes) override {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+            if (StopRequested() || clock.elapsed() > kWriteGiveUpMs) return false;
+            pollfd p{master, POLLOUT, 0};
+            ::poll(&p, 1, kWriteWaitMs);
+        }
+        return true;
+    }
+
+    void drain(int timeoutMs) override {
+        QElapsedTimer clock;
+        clock.start();
+        // Bytes written reach the host side's queue a moment later.
+        ::poll(nullptr, 0, kDrainSettleMs);
+        int queued = 0;
+        while (::ioctl(slave, TIOCINQ, &queued) == 0 && queued > 0 && clock.elapsed() < timeoutMs)
+            ::poll(nullptr, 0, kDrainStepMs);
+    }
+
+private:
+    bool makeLink(const QString &link, QString *error) {
+        const QByteArray path = QFile::encodeName(link);
+        const QFileInfo existing(link);
+        if (existing.isSymLink()) {
+            ::unlink(path.constData());
+        } else if (existing.exists()) {
+            *error = QStringLiteral("%1 exists and is not a symlink; not replacing it").arg(link);
+            return false;
+        }
+        if (::symlink(QFile::encodeName(slavePath).constData(), path.constData()) != 0) {
+            *error = QStringLiteral("cannot make the link %1: %2")
+                         .arg(link, QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        linkPath = link;
+        return true;
+    }
+
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+    QString linkPath;
+};
+
+class SerialLink : public Link {
+public:
+    bool open(const QString &device, int baud, QString *error) {
+        port.setPortName(device);
+        if (!port.open(QIODevice::ReadWrite)) {
+            *error = QStringLiteral("cannot open %1: %2").arg(device, port.errorString());
+            return false;
+        }
+        if (!port.setBaudRate(baud) || !port.setDataBits(QSerialPort::Data8) ||
+            !port.setParity(QSerialPort::NoParity) || !port.setStopBits(QSerialPort::OneStop) ||
+            !port.setFlowControl(QSerialPort::NoFlowControl)) {
+            *error = QStringLiteral("cannot set up %1: %2").arg(device, port.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    QString hostPath() const override { return port.portName(); }
+
+    QByteArray read(int timeoutMs) override {
+        if (port.bytesAvailable() == 0) port.waitForReadyRead(timeoutMs);
+        return port.readAll();
+    }
+
+    bool write(const QByteArray &bytes) override {
+        if (port.write(bytes) != bytes.size()) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (port.bytesToWrite() > 0 && clock.elapsed() < kWriteGiveUpMs && !StopRequested())
+            port.waitForBytesWritten(kWriteWaitMs);
+        return port.bytesToWrite() == 0;
+    }
+
+    void drain(int timeoutMs) override {
+        port.waitForBytesWritten(timeoutMs);
+        port.flush();
+    }
+
+private:
+    QSerialPort port;
+};
+
+}  // namespace
+
+std::unique_ptr<Link> OpenPty(const QString &linkPath, int baud, QString *error) {
+    auto link = std::make_unique<PtyLink>();
+    if (!link->open(linkPath, baud, error)) return nullptr;
+    return link;
+}
+
+std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error) {
+    auto link = std::make_unique<SerialLink>();
+    if (!link->open(device, baud, error)) return nullptr;
+    return link;
+}
+
+bool StopRequested() { return stopFlag != 0; }
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked wait returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace plcsim

@@ -1,0 +1,35 @@
+// The serial line the simulator serves: a pseudo-terminal it creates, or a
+// real device opened with Qt SerialPort.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace plcsim {
+
+class Link {
+public:
+    virtual ~Link() = default;
+    // The path a host opens.
+    virtual QString hostPath() const = 0;
+    // Bytes that arrive within timeoutMs; empty when none came.
+    virtual QByteArray read(int timeoutMs) = 0;
+    // Sends all bytes; false when the line would not take them.
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Waits, at most timeoutMs, until the host has taken what was sent, so
+    // that closing the line loses no reply.
+    virtual void drain(int timeoutMs) = 0;
+};
+
+// A raw pseudo-terminal, and a symlink to its host side when linkPath is set.
+std::unique_ptr<Link> OpenPty(const QString &linkPath, int baud, QString *error);
+// A real serial device, 8N1, no flow control.
+std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error);
+
+// Set by the signal handlers; every wait returns soon after.
+bool StopRequested();
+void InstallStopHandlers();
+
+}  // namespace plcsim

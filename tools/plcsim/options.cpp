@@ -1,0 +1,105 @@
+// Command-line parsing and the checks on each value.
+#include "tools/plcsim/options.h"
+
+#include <QCommandLineParser>
+
+namespace plcsim {
+
+namespace {
+
+const char *const kDescription =
+    "Simulates a PLC on a serial line for the velmora driver.\n"
+    "Prints the path a host should open as its first line, serves until SIGINT,\n"
+    "SIGTERM or --max-frames, then prints\n"
+    "  stats received=R answered=A bad=B dropped=D corrupted=C truncated=T noise=N\n"
+    "as its last line (answered: frames the PLC replied to, faults included;\n"
+    "bad: frames it ignored). Exit codes: 0 stopped, 1 link or file failure,\n"
+    "2 bad arguments.";
+
+struct Parsed {
+    QCommandLineParser parser;
+    QString error;
+
+    QString value(const char *name) const { return parser.value(QLatin1String(name)); }
+    bool has(const char *name) const { return parser.isSet(QLatin1String(name)); }
+    void fail(const char *name, const char *what) {
+        if (error.isEmpty()) error = QStringLiteral("--%1: %2").arg(QLatin1String(name), QLatin1String(what));
+    }
+    double probability(const char *name) {
+        if (!has(name)) return 0;
+        bool ok = false;
+        const double p = value(name).toDouble(&ok);
+        if (!ok || !(p >= 0 && p <= 1)) fail(name, "expects a probability from 0 to 1");
+        return ok ? p : 0;
+    }
+    quint64 number(const char *name, quint64 fallback, quint64 max) {
+        if (!has(name)) return fallback;
+        bool ok = false;
+        const quint64 n = value(name).toULongLong(&ok, 0);
+        if (!ok || n > max) fail(name, "expects a whole number in range");
+        return ok ? n : fallback;
+    }
+};
+
+void AddOptions(QCommandLineParser &p) {
+    p.setApplicationDescription(QLatin1String(kDescription));
+    p.addHelpOption();
+    p.addOptions({
+        {"port", "Open a real serial DEVICE instead of a pseudo-terminal.", "DEVICE"},
+        {"link", "Also make PATH a symlink to the pseudo-terminal (removed at exit).", "PATH"},
+        {"baud", "Baud rate (default 9600).", "N"},
+        {"tagged", "Speak the tagged frames, one memory per station."},
+        {"demo", "Moving values: area 7 words 0 (counter) and 1 (sine), area 2 point 0 (blink)."},
+        {"fill", "Fill every station's memory with pseudo-random values from SEED + station.", "SEED"},
+        {"seed", "Seed of the fault draws (default 1).", "N"},
+        {"drop", "Probability of sending no reply.", "P"},
+        {"corrupt", "Probability of changing one byte of a reply.", "P"},
+        {"truncate", "Probability of cutting a reply short.", "P"},
+        {"noise", "Probability of stray bytes before a reply.", "P"},
+        {"delay", "Delay every reply by MS milliseconds.", "MS"},
+        {"dump", "Write the memory to FILE at exit.", "FILE"},
+        {"max-frames", "Stop after N frames.", "N"},
+    });
+}
+
+}  // namespace
+
+bool ParseOptions(const QStringList &arguments, Options *o, QString *message, int *exitCode) {
+    constexpr quint64 kMaxBaud = 10000000;
+    constexpr quint64 kMaxDelayMs = 600000;
+    constexpr double kRoundingSlack = 1e-9;
+    Parsed in;
+    AddOptions(in.parser);
+    if (!in.parser.parse(arguments)) in.error = in.parser.errorText();
+    if (in.error.isEmpty() && in.has("help")) {
+        *message = in.parser.helpText();
+        *exitCode = kExitOk;
+        return false;
+    }
+    if (in.error.isEmpty() && !in.parser.positionalArguments().isEmpty()) in.error = "unexpected arguments";
+    o->port = in.value("port");
+    o->link = in.value("link");
+    o->baud = qint32(in.number("baud", 9600, kMaxBaud));
+    o->tagged = in.has("tagged");
+    o->demo = in.has("demo");
+    o->fill = in.has("fill");
+    o->fillSeed = quint32(in.number("fill", 0, 0xFFFFFFFFu));
+    o->seed = in.number("seed", 1, ~quint64(0));
+    o->rates = {in.probability("drop"), in.probability("corrupt"), in.probability("truncate"),
+                in.probability("noise")};
+    o->delayMs = int(in.number("delay", 0, kMaxDelayMs));
+    o->dump = in.value("dump");
+    o->maxFrames = in.number("max-frames", 0, ~quint64(0));
+    if (in.error.isEmpty() && o->baud == 0) in.error = "--baud: must be above 0";
+    if (in.error.isEmpty() && !o->port.isEmpty() && !o->link.isEmpty())
+        in.error = "--link makes sense only with a pseudo-terminal, not with --port";
+    const FaultRates &r = o->rates;
+    if (in.error.isEmpty() && r.drop + r.corrupt + r.truncate + r.noise > 1 + kRoundingSlack)
+        in.error = "the fault probabilities add up to more than 1";
+    if (in.error.isEmpty()) return true;
+    *message = in.error + "\nTry 'velmora-plcsim --help'.";
+    *exitCode = kExitUsage;
+    return false;
+}
+
+}  // namespace plcsim

@@ -1,0 +1,39 @@
+// The serving loop's state without its I/O: gathers bytes into frames,
+// answers them, injects faults and keeps the counts.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include "tools/plcsim/faults.h"
+#include "tools/plcsim/options.h"
+#include "tools/plcsim/plc_model.h"
+
+namespace plcsim {
+
+// Moving values for --demo at a time in milliseconds since start.
+void ApplyDemo(PlcModel &model, qint64 elapsedMs);
+
+class Server {
+public:
+    explicit Server(const Options &options);
+
+    // Takes received bytes; returns what to send, one entry per answered
+    // frame (drops give nothing). Stops taking frames once done().
+    QList<QByteArray> feed(const QByteArray &bytes, qint64 elapsedMs);
+    // The line went quiet: a partial frame is dropped.
+    void silence() { pending.clear(); }
+    bool hasPartialFrame() const { return !pending.isEmpty(); }
+    bool done() const { return options.maxFrames != 0 && model.received() >= options.maxFrames; }
+
+    PlcModel &plc() { return model; }
+    QByteArray statsLine() const;
+
+private:
+    Options options;
+    PlcModel model;
+    FaultInjector faults;
+    QByteArray pending;
+};
+
+}  // namespace plcsim
