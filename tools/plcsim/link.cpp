@@ -25,7 +25,7 @@ void OnStopSignal(int) { stopFlag = 1; }
 constexpr int kReadChunk = 4096;
 constexpr int kWriteWaitMs = 100;
 constexpr int kDrainStepMs = 5;
-constexpr int kDrainSettleMs = 20;
+constexpr int kDrainSettleMs = 50;
 constexpr int kWriteGiveUpMs = 2000;  // a host that reads nothing for this long loses the reply
 
 speed_t SpeedOf(int baud) {

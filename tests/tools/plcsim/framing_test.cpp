@@ -3,11 +3,13 @@
 #include "tools/plcsim/plc_model.h"
 
 #include "tests/tools/plcsim/model_support.h"
+#include "tools/plcsim/random.h"
 
 #include <gtest/gtest.h>
 
 using plcsim::PlcModel;
 using plcsim_test::Hex;
+using plcsim_test::ToHex;
 
 namespace {
 
@@ -80,6 +82,53 @@ TEST(FrameSizeStream, SplitsBackToBackFramesAndSkipsGarbage) {
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(model.rejected(), 0u);
     EXPECT_EQ(stream, read.left(5));
+}
+
+// Damaged streams of both families: framing and answering never read out of
+// bounds or loop, every reply passes its check bytes, and every frame is
+// counted once.
+TEST(FrameSizeStream, DamagedStreamsAreFramedAndAnsweredSafely) {
+    const QByteArray seeds[] = {
+        Hex("7E 0B 00 00 00 00 0C 00 00 01 00 E8 17"),
+        Hex("7E 0F 00 00 01 00 0C 10 00 02 00 34 12 78 56 BE 41"),
+        Hex("7E 0B 00 00 01 02 00 00 00 05 01 EC 13"),
+        Hex("7E 0B 00 00 00 00 01 02 00 03 00 EF 10"),
+        Hex("16 00 00 03 01 00 07 00 00 00 20 00 05 00 00 00 00 00 00 00 00 46"),
+        Hex("18 00 01 03 01 00 07 00 00 00 20 00 01 00 00 00 00 00 00 00 00 34 12 8B"),
+    };
+    for (bool tagged : {false, true}) {
+        plcsim::Random random(tagged ? 2 : 1);
+        PlcModel model(tagged);
+        QByteArray stream;
+        quint64 frames = 0;
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray piece = seeds[random.below(6)];
+            const quint32 damage = random.below(4);
+            if (damage == 1) piece[int(random.below(quint32(piece.size())))] = char(random.below(256));
+            if (damage == 2) piece.truncate(int(random.below(quint32(piece.size()))));
+            if (damage == 3) piece.insert(int(random.below(quint32(piece.size()))), char(random.below(256)));
+            stream += piece;
+            for (;;) {
+                const int size = PlcModel::frameSize(stream, tagged);
+                if (size < 0) {
+                    stream.remove(0, 1);
+                    continue;
+                }
+                if (size == 0 || stream.size() < size) break;
+                const QByteArray reply = model.answer(stream.left(size));
+                ++frames;
+                if (!reply.isEmpty()) {
+                    ASSERT_TRUE(plcsim::ReplyPassesChecks(reply)) << ToHex(stream.left(size));
+                }
+                stream.remove(0, size);
+            }
+            if (stream.size() > 70000) stream.clear();  // a silence would drop it
+        }
+        EXPECT_EQ(model.received(), frames);
+        EXPECT_EQ(model.answered() + model.rejected(), frames);
+        EXPECT_GT(model.answered(), 0u);
+        EXPECT_GT(model.rejected(), 0u);
+    }
 }
 
 }  // namespace

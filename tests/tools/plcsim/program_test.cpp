@@ -166,7 +166,7 @@ TEST(PlcsimProgram, PartialFrameIsDroppedAfterSilence) {
     ASSERT_TRUE(sim.ready());
     // A header that wants two more bytes; after a pause the next frame starts afresh.
     sim.send(kReadWord7At0x10.left(11));
-    EXPECT_TRUE(sim.receive(1, kQuietMs).isEmpty());
+    EXPECT_TRUE(sim.receive(1, 2 * kQuietMs).isEmpty());
     EXPECT_EQ(sim.ask(kReadWord7At0x10, 13).size(), 13);
     int exitCode = -1;
     EXPECT_EQ(sim.stop(&exitCode).last().toStdString(),
