@@ -143,6 +143,7 @@ private:
 class SerialLink : public Link {
 public:
     bool open(const QString &device, int baud, QString *error) {
+        devicePath = device;
         port.setPortName(device);
         if (!port.open(QIODevice::ReadWrite)) {
             *error = QStringLiteral("cannot open %1: %2").arg(device, port.errorString());
@@ -157,7 +158,7 @@ public:
         return true;
     }
 
-    QString hostPath() const override { return port.portName(); }
+    QString hostPath() const override { return devicePath; }
 
     QByteArray read(int timeoutMs) override {
         if (port.bytesAvailable() == 0) port.waitForReadyRead(timeoutMs);
@@ -174,12 +175,14 @@ public:
     }
 
     void drain(int timeoutMs) override {
-        port.waitForBytesWritten(timeoutMs);
-        port.flush();
+        QElapsedTimer clock;
+        clock.start();
+        while (port.bytesToWrite() > 0 && clock.elapsed() < timeoutMs) port.waitForBytesWritten(kWriteWaitMs);
     }
 
 private:
     QSerialPort port;
+    QString devicePath;  // as given: the port's own name drops the folder
 };
 
 }  // namespace

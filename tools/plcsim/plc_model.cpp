@@ -230,6 +230,7 @@ Memory &PlcModel::station(int number) {
     if (!slot) {
         slot = std::make_unique<Memory>();
         if (filled) slot->fill(fillSeed + static_cast<quint32>(key));
+        if (newStationHook) newStationHook(key, *slot);
     }
     return *slot;
 }
@@ -249,6 +250,10 @@ void PlcModel::setFillSeed(quint32 seed) {
     filled = true;
     fillSeed = seed;
     for (auto &entry : memories) entry.second->fill(seed + static_cast<quint32>(entry.first));
+}
+
+void PlcModel::setNewStationHook(std::function<void(int, Memory &)> hook) {
+    newStationHook = std::move(hook);
 }
 
 QByteArray PlcModel::answer(const QByteArray &frame) {

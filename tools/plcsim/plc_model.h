@@ -7,6 +7,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     const Memory *findStation(int number) const;
     // Fills every station, present and future, with Memory::fill(seed + station).
     void setFillSeed(quint32 seed);
+    // Called for each station memory made from now on, after any fill.
+    void setNewStationHook(std::function<void(int number, Memory &memory)> hook);
 
     // The reply to one complete frame, or empty when a PLC would stay silent.
     // Writes land in memory before the reply is made.
@@ -79,6 +82,7 @@ private:
     bool taggedFrames;
     bool filled = false;
     quint32 fillSeed = 0;
+    std::function<void(int, Memory &)> newStationHook;
     std::map<int, std::unique_ptr<Memory>> memories;
     quint64 receivedCount = 0;
     quint64 answeredCount = 0;

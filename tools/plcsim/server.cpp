@@ -19,22 +19,22 @@ constexpr double kSineMid = 500;  // the sine runs from 0 to 1000
 constexpr double kTwoPi = 6.283185307179586;
 }  // namespace
 
-void ApplyDemo(PlcModel &model, qint64 elapsedMs) {
+void ApplyDemo(Memory &mem, qint64 elapsedMs) {
     const quint16 counter = static_cast<quint16>(elapsedMs / kCounterStepMs);
     const double phase = kTwoPi * double(elapsedMs % qint64(kSinePeriodMs)) / kSinePeriodMs;
     const quint16 sine = static_cast<quint16>(std::lround(kSineMid + kSineMid * std::sin(phase)));
     const bool blink = (elapsedMs / kBlinkStepMs) % 2 == 1;
-    for (int number : model.stations()) {
-        Memory &mem = model.station(number);
-        mem.setWord(kDemoArea, kCounterWord, counter);
-        mem.setWord(kDemoArea, kSineWord, sine);
-        mem.setBit(kBlinkArea, kBlinkPoint, blink);
-    }
+    mem.setWord(kDemoArea, kCounterWord, counter);
+    mem.setWord(kDemoArea, kSineWord, sine);
+    mem.setBit(kBlinkArea, kBlinkPoint, blink);
 }
 
 Server::Server(const Options &o) : options(o), model(o.tagged), faults(o.rates, o.seed) {
-    if (!o.tagged) model.station(0);
     if (o.fill) model.setFillSeed(o.fillSeed);
+    // A station that a tagged frame names for the first time shows the demo
+    // values in its first reply already.
+    if (o.demo) model.setNewStationHook([this](int, Memory &mem) { ApplyDemo(mem, now); });
+    if (!o.tagged) model.station(0);
 }
 
 QList<QByteArray> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
@@ -47,7 +47,9 @@ QList<QByteArray> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
             continue;
         }
         if (size == 0 || pending.size() < size) break;
-        if (options.demo) ApplyDemo(model, elapsedMs);
+        now = elapsedMs;
+        if (options.demo)
+            for (int number : model.stations()) ApplyDemo(model.station(number), now);
         const Delivery d = faults.apply(model.answer(pending.left(size)));
         pending.remove(0, size);
         if (!d.bytes.isEmpty()) out.append(d.bytes);

@@ -12,11 +12,13 @@
 namespace plcsim {
 
 // Moving values for --demo at a time in milliseconds since start.
-void ApplyDemo(PlcModel &model, qint64 elapsedMs);
+void ApplyDemo(Memory &memory, qint64 elapsedMs);
 
 class Server {
 public:
     explicit Server(const Options &options);
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
 
     // Takes received bytes; returns what to send, one entry per answered
     // frame (drops give nothing). Stops taking frames once done().
@@ -34,6 +36,7 @@ private:
     PlcModel model;
     FaultInjector faults;
     QByteArray pending;
+    qint64 now = 0;
 };
 
 }  // namespace plcsim

@@ -297,6 +297,20 @@ TEST(MemoryContents, FillSeedReachesStationsMadeLater) {
     EXPECT_EQ(model.station(1).word(8, 77), expect1.word(8, 77));
     EXPECT_EQ(model.station(6).word(8, 77), expect6.word(8, 77));
     EXPECT_EQ(model.station(6).byte(3, 4000), expect6.byte(3, 4000));
+
+    // The new-station hook runs once per new memory, after the fill.
+    QList<int> seen;
+    Memory expect5;
+    expect5.fill(105);
+    model.setNewStationHook([&](int number, Memory &mem) {
+        seen.append(number);
+        EXPECT_EQ(mem.word(8, 77), expect5.word(8, 77));
+        mem.setWord(8, 77, 1);
+    });
+    model.station(6);
+    EXPECT_EQ(model.station(5).word(8, 77), 1);
+    model.station(5);
+    EXPECT_EQ(seen, QList<int>{5});
 }
 
 TEST(MemoryContents, DumpListsEveryStationAndArea) {

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +144,44 @@ TEST(PlcsimProgram, AnswersOnAPtyAndReportsOnSigterm) {
     EXPECT_EQ(area7.mid(0, 4), QByteArray::number(filled.word(7, 0), 16).rightJustified(4, '0'));
 }
 
+// With --port the program opens a device instead; a pseudo-terminal made
+// here stands in for the serial line, the test speaking on its other end.
+TEST(PlcsimProgram, ServesADeviceGivenWithPort) {
+    int master = -1, device = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &device, name, nullptr, nullptr), 0);
+    termios tio{};
+    ::tcgetattr(device, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(device, TCSANOW, &tio);
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_PLCSIM_PATH),
+                  {"--port", QString::fromLocal8Bit(name), "--max-frames", "1"});
+    ASSERT_TRUE(process.waitForStarted(kStartWaitMs));
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && clock.elapsed() < kStartWaitMs) process.waitForReadyRead(100);
+    EXPECT_EQ(process.readLine().trimmed().toStdString(), name);
+    ASSERT_EQ(::write(master, kWriteWord7At0x10.constData(), size_t(kWriteWord7At0x10.size())),
+              kWriteWord7At0x10.size());
+    QByteArray reply;
+    pollfd p{master, POLLIN, 0};
+    while (reply.size() < 7 && ::poll(&p, 1, kReplyWaitMs) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        reply.append(buffer, int(n));
+    }
+    EXPECT_EQ(ToHex(reply), "7E 05 00 00 01 FA 06");
+    EXPECT_TRUE(process.waitForFinished(kStartWaitMs));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(
+        process.readAllStandardOutput().trimmed().endsWith("received=1 answered=1 bad=0 dropped=0 "
+                                                           "corrupted=0 truncated=0 noise=0"));
+    ::close(master);
+    ::close(device);
+}
+
 TEST(PlcsimProgram, TaggedStationsAndFrameLimit) {
     Simulator sim({"--tagged", "--max-frames", "3"});
     ASSERT_TRUE(sim.ready());
@@ -174,18 +213,29 @@ TEST(PlcsimProgram, PartialFrameIsDroppedAfterSilence) {
 }
 
 TEST(PlcsimProgram, DemoValuesMove) {
-    Simulator sim({"--demo"});
-    ASSERT_TRUE(sim.ready());
-    const QByteArray read = PlcFrame(Hex("00 00 00 00 0C 00 00 02 00"));
-    const QByteArray first = sim.ask(read, 13);
-    sim.receive(1, kQuietMs);  // let time pass
-    const QByteArray second = sim.ask(read, 13);
-    ASSERT_EQ(first.size(), 13);
-    ASSERT_EQ(second.size(), 13);
-    const int counter1 = quint8(first.at(7)) << 8 | quint8(first.at(8));
-    const int counter2 = quint8(second.at(7)) << 8 | quint8(second.at(8));
-    EXPECT_GT(counter2, counter1);
-    EXPECT_LE(quint8(second.at(9)) << 8 | quint8(second.at(10)), 1000);
+    struct Case {
+        bool tagged;
+        QByteArray read;  // area 7, words 0 and 1
+    };
+    const Case cases[] = {
+        {false, PlcFrame(Hex("00 00 00 00 0C 00 00 02 00"))},
+        {true, TaggedFrame(Hex("00 00 00 05 00 07 00 00 00 00 00 02") + QByteArray(8, 0))},
+    };
+    for (const Case &c : cases) {
+        Simulator sim(c.tagged ? QStringList{"--demo", "--tagged"} : QStringList{"--demo"});
+        ASSERT_TRUE(sim.ready());
+        const QByteArray first = sim.ask(c.read, 13);
+        sim.receive(1, kQuietMs);  // let time pass
+        const QByteArray second = sim.ask(c.read, 13);
+        ASSERT_EQ(first.size(), 13) << c.tagged;
+        ASSERT_EQ(second.size(), 13) << c.tagged;
+        const auto word = [](const QByteArray &reply, int k) {
+            return quint8(reply.at(7 + 2 * k)) << 8 | quint8(reply.at(8 + 2 * k));
+        };
+        EXPECT_GT(word(second, 0), word(first, 0)) << "the counter moves; tagged " << c.tagged;
+        EXPECT_GT(word(first, 1), 0) << "the first reply already shows the sine; tagged " << c.tagged;
+        EXPECT_LE(word(second, 1), 1000) << c.tagged;
+    }
 }
 
 // The faults that reach the wire are exactly those the seed draws for the
