@@ -63,6 +63,8 @@ bool IsAcceptedCode(int code) { return code == kCodeAccepted || code == kCodeFor
 
 }  // namespace
 
+// The result code of a kind; failures add the owner kind of the frame in
+// flight. A kind outside the table gives 0.
 int MakeResultCode(const Velmora &drv, int kind) {
     if (kind < 0 || kind >= kKindCount) return kCodeRejected;
     const KindCode &entry = kKindCodes[kind];
@@ -72,6 +74,7 @@ int MakeResultCode(const Velmora &drv, int kind) {
     return entry.base + 1 + offset;
 }
 
+// Judges a reply to one of this driver's own frames; decodes good read data.
 int CheckLocalReply(Velmora &drv, const QByteArray &reply, int length) {
     const int failure = ShapeFailure(drv, reply, length, kLocalEmpty, kLocalBadLength);
     if (failure >= 0) return MakeResultCode(drv, failure);
@@ -82,6 +85,7 @@ int CheckLocalReply(Velmora &drv, const QByteArray &reply, int length) {
     return MakeResultCode(drv, good ? kLocalAccepted : kLocalBadCheck);
 }
 
+// Judges a reply to a frame that another requester tagged.
 int CheckForeignReply(Velmora &drv, const QByteArray &reply, int length) {
     const int failure = ShapeFailure(drv, reply, length, kForeignEmpty, kForeignBadLength);
     if (failure >= 0) return MakeResultCode(drv, failure);
