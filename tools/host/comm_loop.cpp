@@ -1,0 +1,114 @@
+// One exchange at a time: the frame handed out by ComCommunication is sent,
+// the reply gathered and handed to DataCom, and the result counted.
+#include "tools/host/comm_loop.h"
+
+#include <QThread>
+
+namespace velmora_host {
+namespace {
+
+constexpr int kIdleMs = 20;          // pause when the driver has nothing to send
+constexpr int kReopenEveryMs = 200;  // pause between attempts to reopen a lost port
+constexpr int kCodeAccepted = 1;
+constexpr int kCodeForeignDecoded = 100;
+constexpr int kFirstFailureCode = 11;
+constexpr int kLastFailureCode = 182;
+constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr double kNanosecondsPerMillisecond = 1e6;
+
+}  // namespace
+
+bool IsAccepted(int resultCode) { return resultCode == kCodeAccepted || resultCode == kCodeForeignDecoded; }
+
+bool IsDrop(int resultCode) { return resultCode >= kFirstFailureCode && resultCode <= kLastFailureCode; }
+
+CommLoop::CommLoop(DriverBinding &driverBinding, SerialLink &serialLink)
+    : driver(driverBinding), link(serialLink) {
+    clock.start();
+}
+
+Turn CommLoop::RecoverLink() {
+    if (!linkDownReported && onLinkEvent) onLinkEvent(QString("link lost: %1").arg(link.LastError()));
+    linkDownReported = true;
+    if (!link.Reopen()) {
+        QThread::msleep(kReopenEveryMs);
+        return Turn::kLinkDown;
+    }
+    linkDownReported = false;
+    if (onLinkEvent) onLinkEvent(QString("link reopened: %1").arg(link.Describe()));
+    return Turn::kLinkDown;
+}
+
+// readCycleDone stays 1 once the driver has counted a pass; clearing it lets
+// the driver count the next one.
+void CommLoop::NoteCycle() {
+    ComInfo &info = driver.Info();
+    if (info.readCycleDone != 1) return;
+    info.readCycleDone = 0;
+    const double now = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
+    lastCycleMs = now - lastCycleAtMs;
+    lastCycleAtMs = now;
+    ++cycles;
+}
+
+Turn CommLoop::Step() {
+    if (!link.IsOpen()) return RecoverLink();
+    const RequestFrame *frame = driver.comCommunication();
+    if (!frame) {
+        driver.Info().readCycleDone = 0;  // an idle turn, not a read pass
+        QThread::msleep(kIdleMs);
+        return Turn::kIdle;
+    }
+    // The frame belongs to the driver and may be gone after DataCom.
+    ExchangeRecord record;
+    record.frame = frame->frameBytes;
+    record.request = frame->request;
+    record.atMs = clock.elapsed();
+    const bool stillOpen = link.Exchange(record.frame, frame->replyLength, record.reply);
+    const VarInfo *result = driver.dataCom(&record.reply, record.reply.size());
+    record.resultCode = result->resultCode;
+
+    StationStats &station = stations[record.request.station];
+    ++station.frames;
+    if (IsAccepted(record.resultCode)) {
+        ++station.accepted;
+    } else if (IsDrop(record.resultCode)) {
+        ++station.drops;
+    } else {
+        ++station.retries;
+    }
+    if (!IsAccepted(record.resultCode) && stillOpen) link.Settle();
+    NoteCycle();
+    if (onExchange) onExchange(record);
+    return Turn::kExchanged;
+}
+
+StationStats CommLoop::Totals() const {
+    StationStats total;
+    for (const StationStats &station : stations) {
+        total.frames += station.frames;
+        total.accepted += station.accepted;
+        total.retries += station.retries;
+        total.drops += station.drops;
+    }
+    return total;
+}
+
+double CommLoop::FramesPerSecond(qint64 frames) const {
+    const double elapsedMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
+    return elapsedMs > 0 ? frames * kMillisecondsPerSecond / elapsedMs : 0.0;
+}
+
+QString CommLoop::SummaryLine() const {
+    const StationStats total = Totals();
+    return QString("summary frames=%1 accepted=%2 retries=%3 drops=%4 cycles=%5 cycle_ms=%6 fps=%7")
+        .arg(total.frames)
+        .arg(total.accepted)
+        .arg(total.retries)
+        .arg(total.drops)
+        .arg(cycles)
+        .arg(CycleMs(), 0, 'f', 1)
+        .arg(FramesPerSecond(total.frames), 0, 'f', 1);
+}
+
+}  // namespace velmora_host

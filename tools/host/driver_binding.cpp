@@ -1,0 +1,74 @@
+// Loading the driver the way an HMI runtime does: QLibrary by path, exports
+// by their undecorated names.
+#include "tools/host/driver_binding.h"
+
+#include "tools/host/host_error.h"
+
+#include <QFileInfo>
+
+namespace velmora_host {
+namespace {
+
+constexpr qint32 kNotifyId = 1;  // first argument of every notification
+
+// The driver calls back on the thread that runs DataCom, which is the host's
+// only thread, so a plain list suffices.
+QList<Notification> &PendingNotifications() {
+    static QList<Notification> pending;
+    return pending;
+}
+
+void OnNotify(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
+    PendingNotifications().append(Notification{notifyId, ownerKind, ownerId, status});
+}
+
+}  // namespace
+
+DriverBinding::DriverBinding(const QString &path) : library(path) {
+    if (!QFileInfo::exists(path)) Fail(kExitLibrary, QString("driver library %1 does not exist").arg(path));
+    if (!library.load()) {
+        Fail(kExitLibrary, QString("driver library %1 does not load: %2").arg(path, library.errorString()));
+    }
+    Resolve(setComInfo, "SetComInfo");
+    Resolve(registCallBackFuncIntf, "RegistCallBackFuncIntf");
+    Resolve(flashLocalRegister, "FlashLocalRegister");
+    Resolve(queryFinishFlag, "QueryFinishFlag");
+    Resolve(plcAddressChangeIntef, "PLCAddressChangeIntef");
+    Resolve(reCreatReadVarList, "ReCreatReadVarList");
+    Resolve(addListReadVar, "AddListReadVar");
+    Resolve(addListWriteVar, "AddListWriteVar");
+    Resolve(addListOnceReadVar, "AddListOnceReadVar");
+    Resolve(comCommunication, "ComCommunication");
+    Resolve(dataCom, "DataCom");
+    Resolve(getRegisterData, "GetRegisterData");
+    Resolve(setRegisterData, "SetRegisterData");
+}
+
+template <typename Fn>
+void DriverBinding::Resolve(Fn &slot, const char *name) {
+    slot = reinterpret_cast<Fn>(library.resolve(name));
+    if (!slot)
+        Fail(kExitLibrary, QString("driver library %1 lacks the export %2").arg(library.fileName(), name));
+}
+
+void DriverBinding::Configure(const DriverSettings &settings) {
+    info = ComInfo{};
+    info.blockLimit = settings.blockLimit;
+    info.defaultStation = settings.station;
+    info.retryLimit = settings.retryLimit;
+    info.multiStation = settings.multiStation ? 1 : 0;
+    info.frameMode = settings.tagged ? 1 : 0;
+    info.localTag = settings.localTag;
+    info.runMode = settings.runMode;
+    info.notifyId = kNotifyId;
+    setComInfo(&info);
+    registCallBackFuncIntf(&OnNotify, 0);
+}
+
+QList<Notification> DriverBinding::TakeNotifications() {
+    QList<Notification> taken;
+    taken.swap(PendingNotifications());
+    return taken;
+}
+
+}  // namespace velmora_host

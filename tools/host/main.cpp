@@ -1,0 +1,60 @@
+// velmora-host: a small HMI-like runtime that loads the velmora driver and
+// drives a serial line with it.
+#include "tools/host/commands.h"
+#include "tools/host/host_error.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using velmora_host::Session;
+
+const QMap<QString, std::function<int(Session &)>> &Subcommands() {
+    static const QMap<QString, std::function<int(Session &)>> table = {
+        {"watch", velmora_host::RunWatch}, {"read", velmora_host::RunRead},
+        {"write", velmora_host::RunWrite}, {"once", velmora_host::RunOnce},
+        {"trace", velmora_host::RunTrace},
+    };
+    return table;
+}
+
+bool WantsHelp(const QStringList &arguments) {
+    return arguments.contains("--help") || arguments.contains("-h") || arguments.contains("help");
+}
+
+int Main(const QStringList &arguments) {
+    if (arguments.isEmpty() || WantsHelp(arguments)) {
+        const QByteArray usage = velmora_host::UsageText().toLocal8Bit();
+        fwrite(usage.constData(), 1, static_cast<size_t>(usage.size()),
+               arguments.isEmpty() ? stderr : stdout);
+        return arguments.isEmpty() ? velmora_host::kExitUsage : velmora_host::kExitOk;
+    }
+    velmora_host::HostOptions options = velmora_host::ParseOptions(arguments);
+    if (!Subcommands().contains(options.command)) {
+        velmora_host::Fail(velmora_host::kExitUsage,
+                           QString("unknown subcommand \"%1\" (see --help)").arg(options.command));
+    }
+    if (options.driver.library.isEmpty())
+        options.driver.library = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
+    Session session(options);
+    velmora_host::InstallStopHandlers();
+    return Subcommands().value(options.command)(session);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    try {
+        return Main(arguments);
+    } catch (const velmora_host::HostError &error) {
+        velmora_host::PrintError(error.message);
+        return error.exitCode;
+    }
+}

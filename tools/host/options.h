@@ -1,0 +1,49 @@
+// The command line of velmora-host: driver settings, serial line settings,
+// the subcommand and its arguments.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora_host {
+
+struct LineSettings {
+    QString port;
+    int baud = 9600;
+    QString parity = "none";  // none, even, odd, mark, space
+    int dataBits = 8;
+    QString stopBits = "1";  // 1, 1.5, 2
+    int timeoutMs = 300;     // reply timeout beyond the line time of the bytes
+};
+
+struct DriverSettings {
+    QString library;
+    int blockLimit = 64;
+    int retryLimit = 3;
+    int station = 0;
+    bool multiStation = false;
+    bool tagged = false;
+    int runMode = 2;
+    int localTag = 0;
+};
+
+struct HostOptions {
+    DriverSettings driver;
+    LineSettings line;
+    QString varsFile;
+    QString dumpFile;
+    double seconds = 0;  // 0: no time limit (read, write, once: a default limit)
+    qint64 frames = 0;   // 0: no frame limit
+    qint64 cycles = 0;   // 0: no cycle limit
+    int intervalMs = 500;
+    bool hex = false;
+    QString command;
+    QStringList arguments;
+};
+
+// Parses the arguments after the program name; fails with kExitUsage.
+HostOptions ParseOptions(const QStringList &arguments);
+
+QString UsageText();
+
+}  // namespace velmora_host

@@ -1,0 +1,127 @@
+// Set-up, running and ending shared by the subcommands.
+#include "tools/host/session.h"
+
+#include "image/areas.h"
+#include "tools/host/host_error.h"
+#include "tools/host/values.h"
+
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+namespace velmora_host {
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int) { stopSignal = 1; }
+
+constexpr double kMillisecondsPerSecond = 1000.0;
+
+}  // namespace
+
+bool StopRequested() { return stopSignal != 0; }
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void PrintLine(const QString &line) {
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+void PrintError(const QString &message) {
+    const QByteArray bytes = QString("velmora-host: %1\n").arg(message).toLocal8Bit();
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    fflush(stderr);
+}
+
+Session::Session(const HostOptions &hostOptions) : options(hostOptions), driver(hostOptions.driver.library) {
+    driver.Configure(options.driver);
+}
+
+int Session::AreaArgument(const QString &text) {
+    bool ok = false;
+    const int area = text.toInt(&ok, 10);
+    if (!ok || !velmora::IsValidArea(area)) {
+        Fail(kExitUsage, QString("AREA must be 0 to %1, not \"%2\"").arg(velmora::kLastArea).arg(text));
+    }
+    return area;
+}
+
+int Session::CountArgument(const QString &text) {
+    bool ok = false;
+    const int count = text.toInt(&ok, 10);
+    if (!ok || count < 1)
+        Fail(kExitUsage, QString("COUNT must be a positive whole number, not \"%1\"").arg(text));
+    return count;
+}
+
+HostVariable Session::RangeArgument(const QStringList &arguments, int count, const QString &name) {
+    HostVariable range;
+    range.name = name;
+    range.area = AreaArgument(arguments.value(0));
+    range.addressText = arguments.value(1);
+    range.count = count;
+    range.station = options.driver.station;
+    range.address = ResolveAddress(driver, range.area, range.addressText, count, kExitAddress,
+                                   QString("%1 %2 %3").arg(name).arg(range.area).arg(range.addressText));
+    return range;
+}
+
+void Session::LoadVariablesAndOpenLink() {
+    if (!options.varsFile.isEmpty())
+        variables = LoadVariables(driver, options.varsFile, options.driver.station);
+    link = std::make_unique<SerialLink>(options.line);
+    loop = std::make_unique<CommLoop>(driver, *link);
+    loop->onLinkEvent = [](const QString &event) { PrintError(event); };
+}
+
+void Session::StartReading(const QList<HostVariable> &extra) {
+    HandVariablesToDriver(driver, variables + extra);
+}
+
+bool Session::LimitReached() const {
+    if (options.frames > 0 && loop->Totals().frames >= options.frames) return true;
+    return options.cycles > 0 && loop->Cycles() >= options.cycles;
+}
+
+Session::End Session::Run(const std::function<bool()> &done, double defaultSeconds,
+                          const std::function<void()> &tick) {
+    const double seconds = options.seconds > 0 ? options.seconds : defaultSeconds;
+    const qint64 limitMs = static_cast<qint64>(seconds * kMillisecondsPerSecond);
+    for (;;) {
+        if (done && done()) return End::kDone;
+        if (StopRequested()) return End::kStopped;
+        if (LimitReached()) return End::kLimit;
+        if (limitMs > 0 && loop->ElapsedMs() >= limitMs) return End::kTimedOut;
+        loop->Step();
+        if (tick) tick();
+    }
+}
+
+void Session::WriteDump(const QList<HostVariable> &extra) {
+    if (options.dumpFile.isEmpty()) return;
+    QSaveFile file(options.dumpFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        PrintError(QString("cannot write %1: %2").arg(options.dumpFile, file.errorString()));
+        return;
+    }
+    QTextStream stream(&file);
+    for (const HostVariable &range : variables + extra)
+        stream << DumpLine(range, ReadValues(driver, range)) << '\n';
+    stream.flush();
+    if (!file.commit()) PrintError(QString("cannot write %1: %2").arg(options.dumpFile, file.errorString()));
+}
+
+void Session::PrintSummary() { PrintLine(loop->SummaryLine()); }
+
+}  // namespace velmora_host
