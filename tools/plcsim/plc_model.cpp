@@ -17,6 +17,7 @@ constexpr int kPointsPerWord = 16;
 constexpr int kBytesPerWord = 2;
 constexpr int kByteMask = 0xFF;
 constexpr int kLargestWordArea = 33280;
+constexpr int kSpareBitAreaWords = 1;
 
 // PLC frames: start byte, field offsets and the two frame kinds' type bytes.
 constexpr quint8 kStartByte = 0x7E;
@@ -117,8 +118,11 @@ QByteArray WriteAck(quint8 h2, quint8 h3) {
 }
 
 // A read of whole words: bit areas by their bytes, word areas high byte first.
+// Bit areas answer up to one spare word past their end, read as zeros: the
+// driver's whole-word reads of an area's last bytes ask for one word more.
 QByteArray ReadWords(const Memory &mem, int area, qint64 startWord, qint64 words, quint8 h2, quint8 h3) {
-    if (!InArea(startWord * kBytesPerWord, words * kBytesPerWord, AreaBytes(area))) return {};
+    const qint64 limit = AreaBytes(area) + (IsBitArea(area) ? kSpareBitAreaWords * kBytesPerWord : 0);
+    if (!InArea(startWord * kBytesPerWord, words * kBytesPerWord, limit)) return {};
     return ReadReply(mem, area, startWord * kBytesPerWord, words * kBytesPerWord, h2, h3);
 }
 
@@ -313,9 +317,6 @@ QByteArray PlcModel::answerTagged(const QByteArray &f) {
             if (!InArea(address, count, kAreaSizes[area])) return {};
             return ReadWords(station(number), area, address, count, number, origin);
         }
-        if (!InArea(address / kPointsPerWord * kBytesPerWord, (count / 2 + 1) * kBytesPerWord,
-                    AreaBytes(area)))
-            return {};
         return ReadWords(station(number), area, address / kPointsPerWord, count / 2 + 1, number, origin);
     }
     if (direction != kOpWrite || !InArea(address, count, kAreaSizes[area])) return {};
