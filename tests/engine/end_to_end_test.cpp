@@ -284,6 +284,53 @@ TEST_F(EndToEndTest, SmallestAndLargestBlockLimitsReadTheSameValues) {
     }
 }
 
+// Points at the very end of each area: the read blocks and frames that
+// cover them must stay inside the area, and the PLC answers them.
+struct AreaEndCase {
+    const char *name;
+    LinkMode mode;
+    int blockLimit;
+};
+
+void PrintTo(const AreaEndCase &c, std::ostream *os) { *os << c.name; }
+
+class AreaEndEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<AreaEndCase> {};
+
+TEST_P(AreaEndEndToEnd, LastPointsOfEveryAreaAreRead) {
+    const AreaEndCase &c = GetParam();
+    Configure(c.mode, 5, c.blockLimit);
+    std::vector<Variable> ends;
+    for (int area = 0; area < plcsim::kAreaCount; ++area) {
+        const int size = plcsim::AreaSize(area);
+        // The last point, the last byte (an odd one) and the last two words of points.
+        for (const int count : {1, 8, 32}) {
+            Variable v;
+            v.area = area;
+            v.count = plcsim::IsBitArea(area) ? count : qMin(count, 2);
+            v.address = size - v.count;
+            v.station = c.mode.multiStation ? 2 : kDefaultStation;
+            v.text = AddressText(area, v.address);
+            v.name = QStringLiteral("end%1_%2").arg(area).arg(count);
+            ends.push_back(v);
+        }
+    }
+    RegisterVariables(ends);
+    ASSERT_NO_FATAL_FAILURE(host->RunReadCycle());
+    ExpectHostReadsThePlc();
+}
+
+const AreaEndCase kAreaEndCases[] = {
+    {"PlcFramesBlockLimit1", kLinkModes[0], 1},
+    {"PlcFramesBlockLimit3", kLinkModes[0], 3},
+    {"PlcFramesBlockLimit64", kLinkModes[0], 64},
+    {"TaggedFramesBlockLimit1", kLinkModes[1], 1},
+    {"TaggedFramesSeveralStationsBlockLimit2", kLinkModes[2], 2},
+    {"TaggedFramesSeveralStationsBlockLimit64", kLinkModes[2], 64},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limits, AreaEndEndToEnd, ::testing::ValuesIn(kAreaEndCases),
+                         [](const ::testing::TestParamInfo<AreaEndCase> &p) { return p.param.name; });
+
 // ---- Writes --------------------------------------------------------------------
 
 class WriteEndToEnd : public EndToEndTest,
