@@ -10,6 +10,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <atomic>
+
 // One cached 8-point group (bit areas) or word (word areas) of one station.
 struct StationCacheEntry {
     qint32 station = 0;
@@ -36,7 +38,7 @@ public:
     qint32 writeBurst = 0;
     qint32 onceBurst = 0;
     qint32 readCursor = 0;
-    bool commFailed = false;
+    std::atomic<bool> commFailed{false};  // also read by host threads writing values
 
     struct BitImage {
         quint8 area0[256];

@@ -6,7 +6,7 @@
 #include "image/image.h"
 #include "protocol/frames.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 
 namespace velmora {
 
@@ -55,7 +55,7 @@ int ShapeFailure(const Velmora &drv, const QByteArray &reply, int length, int em
 }
 
 void DecodeUnderImageLock(Velmora &drv, const QByteArray &reply) {
-    QMutexLocker lock(&drv.imageMutex);
+    DriverLock lock(drv.imageMutex);
     DecodeReplyData(drv, reply);
 }
 
@@ -218,7 +218,7 @@ VarInfo *DataCom(Velmora &drv, const QByteArray *reply, int length) {
 
     // All bookkeeping under listMutex, so other threads see a list before or
     // after the whole step; imageMutex was released by the checks above.
-    QMutexLocker lock(&drv.listMutex);
+    DriverLock lock(drv.listMutex);
     const bool ended = accepted ? AcceptReply(drv, local) : RejectReply(drv);
     if (ended) {
         FinishRequest(drv, local);

@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "protocol/frames.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 
 namespace velmora {
 
@@ -55,7 +55,7 @@ RequestFrame *ComCommunication(Velmora &drv) {
     if (!drv.comInfo) return nullptr;
     // A frame in flight is sent again as it is, without any lock.
     if (drv.sendQueue.isEmpty()) {
-        QMutexLocker lock(&drv.listMutex);
+        DriverLock lock(drv.listMutex);
         RunTurn(drv);
     }
     return drv.sendQueue.isEmpty() ? nullptr : &drv.sendQueue.first();

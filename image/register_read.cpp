@@ -5,7 +5,7 @@
 #include "image/image_access.h"
 #include "image/station_cache.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 
 namespace velmora {
 
@@ -49,7 +49,7 @@ int GetRegisterData(Velmora &drv, int area, const QString *addressText, int stat
     if (!IsValidArea(area) || count <= 0) return kRead;
     if (qint64(address) + count > kAreaPoints[area]) return kRefused;
 
-    QMutexLocker lock(&drv.imageMutex);
+    DriverLock lock(drv.imageMutex);
     const int size = OutputBytes(area, count);
     if (output->size() < size) output->resize(size);
     char *out = output->data();

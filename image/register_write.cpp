@@ -6,7 +6,7 @@
 #include "image/station_cache.h"
 #include "lists/lists.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 
 namespace velmora {
 
@@ -133,7 +133,7 @@ void WriteImageWords(Velmora &drv, const VarInfo &request) {
 
 void WriteImageValues(Velmora &drv, const VarInfo &request) {
     if (!drv.comInfo) return;
-    QMutexLocker lock(&drv.imageMutex);
+    DriverLock lock(drv.imageMutex);
     const bool multiStation = IsMultiStation(*drv.comInfo);
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(drv, request) : WriteImageBits(drv, request);

@@ -6,7 +6,7 @@
 #include "driver/setup.h"
 #include "lists/pieces.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 #include <QSet>
 
 namespace velmora {
@@ -76,7 +76,7 @@ int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
         request.address = pieces.last().address;
         request.count = pieces.last().count;
     }
-    QMutexLocker lock(&drv.listMutex);
+    DriverLock lock(drv.listMutex);
     QueueOnceReadPieces(drv, request, pieces);
     return drv.onceReadList.size();
 }
@@ -85,14 +85,14 @@ int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
 
 int AddListReadVar(Velmora &drv, const VarInfo *request) {
     if (!request) return 0;
-    QMutexLocker lock(&drv.listMutex);
+    DriverLock lock(drv.listMutex);
     drv.readList.append(*request);
     return drv.readList.size();
 }
 
 int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
     if (!request) return 0;
-    QMutexLocker lock(&drv.listMutex);
+    DriverLock lock(drv.listMutex);
     QList<VarInfo> &list = drv.writeList;
     if (appendAlways == kAppendAlways || list.size() < 2) {
         list.append(*request);
@@ -112,7 +112,7 @@ int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
 int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {
     if (!request) return 0;
     if (appendUnchanged == kAppendAlways) {
-        QMutexLocker lock(&drv.listMutex);
+        DriverLock lock(drv.listMutex);
         drv.onceReadList.append(*request);
         return drv.onceReadList.size();
     }

@@ -6,7 +6,7 @@
 #include "driver/setup.h"
 #include "lists/pieces.h"
 
-#include <QMutexLocker>
+#include "driver/lock.h"
 #include <QSet>
 
 #include <algorithm>
@@ -155,7 +155,7 @@ void BuildMultiStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarI
 
 int ReCreatReadVarList(Velmora &drv, const QList<HostVarDesc *> *variables) {
     if (!variables || !drv.comInfo) return 0;
-    QMutexLocker lock(&drv.listMutex);
+    DriverLock lock(drv.listMutex);
     drv.readList.clear();
     if (variables->isEmpty()) return 0;
     drv.readCursor = 0;

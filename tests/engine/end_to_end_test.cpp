@@ -519,24 +519,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FaultyWireEndToEnd, ::testing::Range(1u, 17u),
 
 // ---- Host threads while the loop runs -----------------------------------------
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 TEST_F(EndToEndTest, HostThreadsWriteAndReadWhileTheLoopRuns) {
-    if (kThreadSanitizer) {
-        // A contended QMutex waits inside the Qt library, which is built
-        // without the thread sanitizer, so the ordering it gives is not seen.
-        GTEST_SKIP() << "QMutex's contended path is invisible to the thread sanitizer";
-    }
     constexpr quint32 kSeed = 7;
     constexpr int kWrites = 200;
     constexpr int kWriteArea = 9;

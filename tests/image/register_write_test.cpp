@@ -241,26 +241,9 @@ TEST_F(ImageTest, WriteImageValuesStaysInsideTheArea) {
     EXPECT_EQ(changed, 4);  // bytes 0 and 127 of area 5, both bytes of word 1023
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 // Reads and writes take imageMutex for their whole work, so a reader never
 // sees a two-word write half done.
 TEST_F(ImageTest, AReadNeverSeesAWriteHalfApplied) {
-    if (kThreadSanitizer) {
-        // QMutex waits inside the Qt library, which is built without the
-        // thread sanitizer, so it cannot see the ordering a contended lock gives.
-        GTEST_SKIP() << "QMutex's contended path is invisible to the thread sanitizer";
-    }
     constexpr int kRounds = 500;
     constexpr int kWords = 1024;  // all of area 9, so a write takes a while
     std::atomic<bool> done{false};

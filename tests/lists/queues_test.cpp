@@ -404,24 +404,7 @@ TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
 
 // ---- all three from several threads at once
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 TEST(RequestLists, AppendsFromSeveralThreadsAreAllKept) {
-    if (kThreadSanitizer) {
-        // A contended QMutex waits inside the Qt library, which is built
-        // without the thread sanitizer, so the ordering it gives is not seen.
-        GTEST_SKIP() << "QMutex's contended path is invisible to the thread sanitizer";
-    }
     constexpr int kThreads = 4;
     constexpr int kPerThread = 200;
     ComInfo info = listtest::MakeInfo(64, false);
