@@ -84,7 +84,7 @@ int RunWrite(Session &session) {
                           .arg(answered)
                           .arg(expected));
     }
-    PrintLine(QString("write %1:%2 %3 values acknowledged in %4 frames")
+    PrintLine(QString("write %1:%2 %3 value(s) acknowledged in %4 frame(s)")
                   .arg(area)
                   .arg(range.addressText)
                   .arg(count)

@@ -94,6 +94,7 @@ const QList<OptionSpec> &OptionTable() {
          }},
         {"--vars", true, [](HostOptions &o, const QString &v) { o.varsFile = v; }},
         {"--dump", true, [](HostOptions &o, const QString &v) { o.dumpFile = v; }},
+        {"--summary", true, [](HostOptions &o, const QString &v) { o.summaryFile = v; }},
         {"--seconds", true,
          [](HostOptions &o, const QString &v) { o.seconds = SecondsValue("--seconds", v); }},
         {"--frames", true,
@@ -183,8 +184,9 @@ QString UsageText() {
         "         --vars FILE (JSON variables)\n"
         "line:    --port DEVICE  --baud N (9600)  --parity none|even|odd|mark|space (none)\n"
         "         --data-bits 5..8 (8)  --stop-bits 1|1.5|2 (1)  --timeout MS (300)\n"
-        "run:     --seconds S  --frames N  --cycles N  --interval MS (500)  --hex\n"
+        "run:     --seconds S  --frames N  --cycles N  --interval MS (400)  --hex\n"
         "         --dump FILE (values of every variable at the end)\n"
+        "         --summary FILE (the summary line, also written to FILE)\n"
         "\n"
         "exit codes: 0 ok, 1 communication failed, 2 usage, 3 driver library,\n"
         "            4 serial port, 5 variables file, 6 address refused\n");

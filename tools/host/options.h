@@ -32,10 +32,11 @@ struct HostOptions {
     LineSettings line;
     QString varsFile;
     QString dumpFile;
-    double seconds = 0;  // 0: no time limit (read, write, once: a default limit)
-    qint64 frames = 0;   // 0: no frame limit
-    qint64 cycles = 0;   // 0: no cycle limit
-    int intervalMs = 500;
+    QString summaryFile;   // the summary line also goes here, for scripts
+    double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
+    qint64 frames = 0;     // 0: no frame limit
+    qint64 cycles = 0;     // 0: no cycle limit
+    int intervalMs = 400;  // a refresh that does not beat in step with 500 ms blinks
     bool hex = false;
     QString command;
     QStringList arguments;

@@ -122,6 +122,16 @@ void Session::WriteDump(const QList<HostVariable> &extra) {
     if (!file.commit()) PrintError(QString("cannot write %1: %2").arg(options.dumpFile, file.errorString()));
 }
 
-void Session::PrintSummary() { PrintLine(loop->SummaryLine()); }
+void Session::PrintSummary() {
+    const QString line = loop->SummaryLine();
+    PrintLine(line);
+    if (options.summaryFile.isEmpty()) return;
+    QSaveFile file(options.summaryFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(line.toLocal8Bit() + '\n');
+        if (file.commit()) return;
+    }
+    PrintError(QString("cannot write %1: %2").arg(options.summaryFile, file.errorString()));
+}
 
 }  // namespace velmora_host

@@ -1,0 +1,123 @@
+// What a user gets wrong ends in one clear line on stderr and the exit code
+// for that kind of failure, before anything is sent.
+#include "tests/tools/host/host_fixture.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include <dlfcn.h>
+
+namespace host_test {
+namespace {
+
+struct ErrorCase {
+    const char *label;
+    QStringList arguments;  // "@" stands for the scratch directory
+    QString variables;      // content of @/vars.json, if any
+    int exitCode;
+    QString message;  // a part of the one stderr line
+};
+
+void PrintTo(const ErrorCase &error, std::ostream *out) { *out << error.label; }
+
+// A real shared library without the driver's exports: the Qt Core in use.
+QString QtCoreLibrary() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<void *>(&qVersion), &info);
+    return QString::fromLocal8Bit(info.dli_fname);
+}
+
+const QString kWatch = "watch --vars @/vars.json --port @/none";
+
+QStringList Words(const QString &text) { return text.split(' ', Qt::SkipEmptyParts); }
+
+const QList<ErrorCase> &ErrorCases() {
+    static const QList<ErrorCase> cases = {
+        {"NoLibrary", Words("read 7 0 1 --port @/none --lib @/missing.so"), {}, 3, "does not exist"},
+        {"NotALibrary", Words("read 7 0 1 --port @/none --lib @/vars.json"), "{}", 3, "does not load"},
+        {"LibraryWithoutExports",
+         Words("read 7 0 1 --port @/none") << "--lib" << QtCoreLibrary(),
+         {},
+         3,
+         "lacks the export SetComInfo"},
+        {"PortDoesNotOpen", Words("read 7 0 1 --port @/none"), {}, 4, "serial port @/none does not open"},
+        {"VariablesMissing", Words(kWatch), {}, 5, "vars.json: cannot be read"},
+        {"VariablesNotJson", Words(kWatch), "{\"variables\": [", 5, "not valid JSON at offset"},
+        {"VariablesNoList", Words(kWatch), "{\"vars\": []}", 5, "needs a \"variables\" array"},
+        {"EntryNotObject", Words(kWatch), "[{\"name\": \"a\", \"area\": 7, \"address\": \"0\"}, 5]", 5,
+         "entry 2: must be an object"},
+        {"EntryUnknownKey", Words(kWatch), "[{\"name\": \"a\", \"area\": 7, \"adress\": \"0\"}]", 5,
+         "entry 1: unknown key \"adress\""},
+        {"EntryWithoutAddress", Words(kWatch), "[{\"name\": \"a\", \"area\": 7}]", 5,
+         "entry 1 (\"a\"): \"address\" is missing"},
+        {"EntryAreaOutside", Words(kWatch), "[{\"name\": \"a\", \"area\": 11, \"address\": \"0\"}]", 5,
+         "\"area\" must be a whole number from 0 to 10"},
+        {"EntryAddressRefused", Words(kWatch), "[{\"name\": \"m\", \"area\": 3, \"address\": \"7FFF\"}]", 5,
+         "entry 1 (\"m\"): the driver refuses address \"7FFF\" in area 3"},
+        {"EntryPastAreaEnd", Words(kWatch),
+         "[{\"name\": \"w\", \"area\": 9, \"address\": \"3F0\", \"count\": 17}]", 5,
+         "run past the end of area 9"},
+        {"EntryCountNotWhole", Words(kWatch),
+         "[{\"name\": \"w\", \"area\": 7, \"address\": \"0\", \"count\": 2.5}]", 5,
+         "\"count\" must be a whole number"},
+        {"AddressRefused",
+         Words("read 8 10 1 --port @/none"),
+         {},
+         6,
+         "the driver refuses address \"10\" in area 8"},
+        {"AddressNotHexadecimal",
+         Words("once 7 12G 1 --port @/none"),
+         {},
+         6,
+         "not a hexadecimal address text"},
+        {"RangePastAreaEnd", Words("write 5 3FF 1 1 --port @/none"), {}, 6, "run past the end of area 5"},
+        {"UnknownSubcommand", Words("fetch 7 0 1 --port @/none"), {}, 2, "unknown subcommand"},
+        {"UnknownOption", Words("read 7 0 1 --speed 9600"), {}, 2, "unknown option --speed"},
+        {"BadBitValue", Words("write 2 0 1 2 --port @/none"), {}, 2, "bit value \"2\" must be 0 or 1"},
+        {"BlockLimitOutside",
+         Words("read 7 0 1 --block-limit 0"),
+         {},
+         2,
+         "--block-limit needs a whole number"},
+    };
+    return cases;
+}
+
+struct HostError : HostTest, testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(HostError, EndsWithOneLineAndItsExitCode) {
+    const ErrorCase &error = GetParam();
+    if (!error.variables.isNull()) {
+        QFile file(Dir() + "/vars.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(error.variables.toUtf8());
+    }
+    QStringList arguments;
+    for (const QString &argument : error.arguments) arguments << QString(argument).replace("@", Dir());
+    const HostRun run = RunHost(arguments);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, error.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.join('\n').toStdString();
+    const QStringList lines = run.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("velmora-host: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QString(error.message).replace("@", Dir()))) << lines[0].toStdString();
+}
+
+std::string ErrorName(const testing::TestParamInfo<ErrorCase> &info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostError, testing::ValuesIn(ErrorCases()), ErrorName);
+
+using RefusedWrite = HostTest;
+
+TEST_F(RefusedWrite, AreaZeroIsNeverWrittenOnline) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun run = RunHost(QStringList{"write", "0", "5", "1"} + Line(simulator));
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_TRUE(run.err.contains("area 0 is never written to the PLC")) << run.err.toStdString();
+    EXPECT_EQ(simulator.Stop().value("received"), 0);
+}
+
+}  // namespace
+}  // namespace host_test

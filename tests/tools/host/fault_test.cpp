@@ -1,0 +1,151 @@
+// A faulty link: drops, corruption, truncation and noise at a few percent
+// each for a thousand frames. No bad reply is accepted, every rejection that
+// the host counts is one that the simulator injected, and once the faults
+// stop (a clean simulator takes over the line) every frame is answered.
+#include "tests/tools/host/host_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace host_test {
+namespace {
+
+constexpr int kFaultyFrames = 1000;
+constexpr int kAllFrames = 1400;
+constexpr int kMinCleanFrames = 300;
+constexpr int kRunWaitMs = 150000;
+const QStringList kFaults = {"--drop", "0.02", "--truncate", "0.02", "--corrupt", "0.03", "--noise", "0.03"};
+
+struct Exchange {
+    QByteArray frame;
+    QByteArray reply;
+    int code = 0;
+};
+
+// The trace: "tx ... len=N HEX" and "rx ... code=C len=N HEX" per exchange,
+// and "link ..." lines where the port was lost and reopened.
+struct Trace {
+    QList<Exchange> exchanges;
+    int reopenedBefore = -1;  // index of the first exchange after the link came back
+};
+
+QByteArray HexAfterLength(const QString &line) {
+    const int at = line.indexOf(QRegularExpression("len=\\d+ "));
+    const QString hex = line.mid(line.indexOf(' ', at) + 1);
+    return hex == "-" ? QByteArray() : QByteArray::fromHex(hex.toLatin1());
+}
+
+Trace ReadTrace(const QString &path) {
+    static const QRegularExpression codeField(" code=(\\d+) ");
+    Trace trace;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return trace;
+    for (const QString &line : QString::fromLocal8Bit(file.readAll()).split('\n')) {
+        if (line.startsWith("tx ")) {
+            trace.exchanges.append(Exchange{HexAfterLength(line), {}, 0});
+        } else if (line.startsWith("rx ") && !trace.exchanges.isEmpty()) {
+            trace.exchanges.last().reply = HexAfterLength(line);
+            trace.exchanges.last().code = codeField.match(line).captured(1).toInt();
+        } else if (line.startsWith("link reopened")) {
+            trace.reopenedBefore = trace.exchanges.size();
+        }
+    }
+    return trace;
+}
+
+bool Accepted(const Exchange &exchange) { return exchange.code == 1; }
+
+QStringList FaultVariables() {
+    return {Entry("words", 0, 7, "0", 200), Entry("bits", 0, 2, "5", 300), Entry("high", 0, 8, "8100", 40),
+            Entry("markers", 0, 3, "8010", 100), Entry("inputs", 0, 0, "0", 64)};
+}
+
+class FaultyLink : public HostTest {
+protected:
+    qint64 InjectedFaults(const QMap<QString, qint64> &stats) {
+        return stats.value("dropped") + stats.value("corrupted") + stats.value("truncated") +
+               stats.value("noise");
+    }
+};
+
+TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
+    const QString seed = QString::number(kFillSeed);
+    auto faulty = std::make_unique<Simulator>(
+        Dir(), "plc",
+        QStringList{"--fill", seed, "--seed", "7", "--max-frames", QString::number(kFaultyFrames)} + kFaults);
+    ASSERT_TRUE(faulty->Ready());
+    const QString vars = WriteVariables(Dir(), "fault.json", FaultVariables());
+    const QString tracePath = Dir() + "/trace.txt";
+    const QString dumpPath = Dir() + "/host.dump";
+
+    // The host's trace goes to a file: it runs while the test waits on the simulators.
+    QProcess host;
+    host.setProgram(VELMORA_HOST_PATH);
+    host.setArguments(QStringList{"trace", "--lib", VELMORA_LIBRARY_PATH, "--vars", vars, "--block-limit",
+                                  "16", "--retry-limit", "2", "--frames", QString::number(kAllFrames),
+                                  "--dump", dumpPath} +
+                      Line(*faulty, 150));
+    host.setStandardOutputFile(tracePath);
+    host.start();
+    ASSERT_TRUE(host.waitForStarted());
+
+    const QMap<QString, qint64> faultyStats = faulty->WaitForEnd(kRunWaitMs);
+    Simulator clean(Dir(), "plc", {"--fill", seed});
+    ASSERT_TRUE(clean.Ready());
+    ASSERT_TRUE(host.waitForFinished(kRunWaitMs));
+    const QMap<QString, qint64> cleanStats = clean.Stop();
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+
+    // The faults really happened, all of them to good frames.
+    ASSERT_EQ(faultyStats.value("received"), kFaultyFrames);
+    EXPECT_EQ(faultyStats.value("bad"), 0);
+    for (const char *kind : {"dropped", "corrupted", "truncated", "noise"})
+        EXPECT_GT(faultyStats.value(kind), 0) << kind;
+
+    const Trace trace = ReadTrace(tracePath);
+    ASSERT_EQ(trace.exchanges.size(), kAllFrames);
+
+    // Every accepted reply is exactly what a fault-free PLC answers.
+    plcsim::PlcModel truth;
+    truth.setFillSeed(kFillSeed);
+    for (int i = 0; i < trace.exchanges.size(); ++i) {
+        const Exchange &exchange = trace.exchanges[i];
+        if (!Accepted(exchange)) continue;
+        ASSERT_EQ(exchange.reply.toHex(), truth.answer(exchange.frame).toHex()) << "exchange " << i;
+    }
+
+    // The host's retries and drops over the faulty frames are the simulator's faults.
+    int rejected = 0;
+    for (int i = 0; i < kFaultyFrames; ++i) rejected += Accepted(trace.exchanges[i]) ? 0 : 1;
+    const Exchange &last = trace.exchanges[kFaultyFrames - 1];
+    // The last faulty reply can be lost in the pty's hang-up when that
+    // simulator exits; it is then a rejection with an empty reply too many.
+    const bool lastLostInHangUp =
+        !Accepted(last) && last.reply.isEmpty() && rejected == InjectedFaults(faultyStats) + 1;
+    if (!lastLostInHangUp) {
+        EXPECT_EQ(rejected, InjectedFaults(faultyStats));
+    }
+
+    // Recovery: from the reopened link on, every frame is answered and accepted.
+    ASSERT_GE(trace.reopenedBefore, kFaultyFrames);
+    ASSERT_GE(kAllFrames - trace.reopenedBefore, kMinCleanFrames);
+    for (int i = trace.reopenedBefore; i < trace.exchanges.size(); ++i) {
+        ASSERT_TRUE(Accepted(trace.exchanges[i])) << "exchange " << i << " code " << trace.exchanges[i].code;
+    }
+    EXPECT_EQ(cleanStats.value("received"), kAllFrames - trace.reopenedBefore);
+    EXPECT_EQ(InjectedFaults(cleanStats) + cleanStats.value("bad"), 0);
+
+    // And what the host holds at the end is the simulator's memory.
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    const QMap<QString, QString> dump = ReadHostDump(dumpPath);
+    EXPECT_EQ(dump.value(DumpKey(0, 7, "0")), ExpectedDigits(memory, 7, 0, 200));
+    EXPECT_EQ(dump.value(DumpKey(0, 2, "5")), ExpectedDigits(memory, 2, 5, 300));
+    EXPECT_EQ(dump.value(DumpKey(0, 8, "8100")), ExpectedDigits(memory, 8, 0x100, 40));
+    EXPECT_EQ(dump.value(DumpKey(0, 3, "8010")), ExpectedDigits(memory, 3, 0x10, 100));
+    EXPECT_EQ(dump.value(DumpKey(0, 0, "0")), ExpectedDigits(memory, 0, 0, 64));
+}
+
+}  // namespace
+}  // namespace host_test

@@ -1,0 +1,76 @@
+// The real programs as the end-to-end tests run them: velmora-plcsim on a
+// pseudo-terminal behind a link path, and velmora-host against it.
+#pragma once
+
+#include "tools/plcsim/plc_model.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace host_test {
+
+bool ProgramsBuilt();
+
+// "key=value" fields of a line such as the summary or the simulator's stats.
+QMap<QString, qint64> Fields(const QString &line);
+
+// The simulator, started with --link DIR/NAME and --dump DIR/NAME.dump.
+class Simulator {
+public:
+    Simulator(const QString &directory, const QString &name, const QStringList &arguments);
+    ~Simulator();
+
+    bool Ready() const { return !linkPath.isEmpty(); }
+    QString Port() const { return linkPath; }
+    // Stops it with SIGTERM and returns the fields of its stats line.
+    QMap<QString, qint64> Stop();
+    // Waits until it ends on its own (--max-frames) and returns its stats.
+    QMap<QString, qint64> WaitForEnd(int timeoutMs);
+    // The dump that it wrote when it stopped: "station S area A" -> bytes.
+    QMap<QString, QByteArray> Dump() const;
+
+private:
+    QMap<QString, qint64> Stats();
+
+    QProcess process;
+    QString linkPath;
+    QString dumpPath;
+};
+
+struct HostRun {
+    int exitCode = -1;
+    bool finished = false;
+    QStringList out;  // stdout lines
+    QString err;
+    QMap<QString, qint64> summary;  // fields of the last stdout line
+};
+
+// Runs velmora-host to its end with the driver library and the given arguments.
+HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000);
+
+// The host's --dump lines: "station S area A address TEXT" -> values digits.
+QMap<QString, QString> ReadHostDump(const QString &path);
+
+QString DumpKey(int station, int area, const QString &addressText);
+
+// What the host should show for a range of a memory: one digit per bit point,
+// four hex digits per word.
+QString ExpectedDigits(const plcsim::Memory &memory, int area, int address, int count);
+
+// The simulator's dump line for one area of a memory, as bytes.
+QByteArray AreaBytes(const plcsim::Memory &memory, int area);
+
+// Values of the host's "AREA:ADDRESS  v v v" rows, in order.
+QVector<quint16> RowValues(const QStringList &lines, bool hex = false);
+
+// A variables file in DIR with the given JSON entries; returns its path.
+QString WriteVariables(const QString &directory, const QString &name, const QStringList &entries);
+QString Entry(const QString &name, int station, int area, const QString &addressText, int count);
+
+}  // namespace host_test
