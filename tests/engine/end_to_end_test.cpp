@@ -5,8 +5,8 @@
 #include "driver/setup.h"
 #include "engine/engine.h"
 #include "image/image.h"
-#include "lists/lists.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/support/plc_link.h"
 #include "tools/plcsim/plc_model.h"
 #include "tools/plcsim/random.h"
 
@@ -21,30 +21,12 @@
 namespace {
 
 using namespace enginetest;
+using namespace linktest;
 
-constexpr int kHighTextOffset = 0x8000;  // areas 3 and 8 are written from 8000 up
 constexpr int kMaxBitPoints = 200;
 constexpr int kMaxWords = 150;
 constexpr int kMaxBlockLimit = 128;
-constexpr int kDefaultStation = 1;
 constexpr int kStationCount = 3;
-
-std::string Hex(const QByteArray &bytes) { return bytes.toHex(' ').toStdString(); }
-
-// One host variable, kept with the address text the host would give.
-struct Variable {
-    int area = 0;
-    int address = 0;  // point or word
-    int count = 0;
-    int station = kDefaultStation;
-    QString text;
-    QString name;
-};
-
-QString AddressText(int area, int address) {
-    const int shown = (area == 3 || area == 8) ? address + kHighTextOffset : address;
-    return QString::number(shown, 16).toUpper();
-}
 
 // A variable somewhere in its area; bit variables start at an odd byte half
 // of the time, and some end exactly at the area's last point.
@@ -78,9 +60,6 @@ std::vector<Variable> RandomVariables(plcsim::Random &rnd, int stations) {
     return vars;
 }
 
-// What a damaged wire does to one reply.
-enum class Fault { kNone, kCorrupt, kTruncate, kSilent };
-
 // The reply check kind that each fault must produce for a local frame.
 int KindOf(Fault fault) {
     switch (fault) {
@@ -102,80 +81,6 @@ int DropCode(Fault fault) {
     return kBases[KindOf(fault)] + 1;
 }
 
-// The host's side of the link: its loop of ComCommunication and DataCom
-// around a PLC model, optionally damaging replies.
-class Host {
-public:
-    Host(Velmora &drv, plcsim::PlcModel &plc) : drv(drv), plc(plc) {}
-
-    struct Exchange {
-        bool sent = false;
-        int code = 0;
-        VarInfo request;
-        int dataLength = 0;
-        QByteArray frame;
-        QByteArray reply;
-    };
-
-    Exchange Run(Fault fault = Fault::kNone, plcsim::Random *rnd = nullptr) {
-        Exchange ex;
-        const RequestFrame *frame = velmora::ComCommunication(drv);
-        if (!frame) return ex;
-        ex.sent = true;
-        ex.request = frame->request;
-        ex.dataLength = frame->dataLength;
-        ex.frame = frame->frameBytes;
-        ex.reply = Damage(plc.answer(frame->frameBytes), fault, rnd);
-        const VarInfo *result = velmora::DataCom(drv, &ex.reply, ex.reply.size());
-        ex.code = result ? result->resultCode : -1;
-        return ex;
-    }
-
-    // Exchanges until readCycleDone is 1; every reply must be accepted.
-    void RunReadCycle() {
-        const int limit = 4 * drv.readList.size() + 4 * drv.writeList.size() + 16;
-        for (int i = 0; i < limit && drv.comInfo->readCycleDone != 1; ++i) {
-            const Exchange ex = Run();
-            if (!ex.sent) continue;
-            ASSERT_EQ(ex.code, 1) << "area " << ex.request.area << " address " << ex.request.address
-                                  << " count " << ex.request.count << " station " << ex.request.station
-                                  << "\nframe " << Hex(ex.frame) << "\nreply " << Hex(ex.reply);
-        }
-        ASSERT_EQ(drv.comInfo->readCycleDone, 1) << "no full read cycle within the limit";
-    }
-
-private:
-    static QByteArray Damage(QByteArray reply, Fault fault, plcsim::Random *rnd) {
-        if (fault == Fault::kNone || !rnd || reply.isEmpty()) return reply;
-        if (fault == Fault::kSilent) return QByteArray();
-        if (fault == Fault::kTruncate) return reply.left(1 + int(rnd->below(quint32(reply.size() - 1))));
-        // Any byte but the unexamined first one, by a change that is never
-        // a plain complement (the image checks below tell those apart).
-        constexpr quint32 kChanges = 254;
-        const int at = 1 + int(rnd->below(quint32(reply.size() - 1)));
-        reply[at] = char(quint8(reply.at(at)) ^ quint8(1 + rnd->below(kChanges)));
-        return reply;
-    }
-
-    Velmora &drv;
-    plcsim::PlcModel &plc;
-};
-
-// Frame family and station layout of one link.
-struct LinkMode {
-    const char *name;
-    int frameMode;
-    int multiStation;
-};
-
-void PrintTo(const LinkMode &m, std::ostream *os) { *os << m.name; }
-
-const LinkMode kLinkModes[] = {
-    {"PlcFrames", 0, 0},
-    {"TaggedFrames", 1, 0},
-    {"TaggedFramesSeveralStations", 1, 1},
-};
-
 class EndToEndTest : public ::testing::Test {
 protected:
     void Configure(const LinkMode &mode, quint32 seed, int blockLimit) {
@@ -191,41 +96,13 @@ protected:
 
     void RegisterVariables(const std::vector<Variable> &variables) {
         vars = variables;
-        descs.assign(vars.size(), HostVarDesc{});
-        QList<HostVarDesc *> list;
-        for (size_t i = 0; i < vars.size(); ++i) {
-            descs[i].area = quint8(vars[i].area);
-            descs[i].station = quint8(vars[i].station);
-            descs[i].addressText = vars[i].text;
-            descs[i].name = vars[i].name;
-            descs[i].count = vars[i].count;
-            list.append(&descs[i]);
-        }
-        ASSERT_GT(velmora::ReCreatReadVarList(*drv, &list), 0);
+        ASSERT_GT(linktest::RegisterVariables(*drv, vars, descs), 0);
     }
 
-    const plcsim::Memory &PlcMemory(int station) { return plc->station(plc->tagged() ? station : 0); }
+    const plcsim::Memory &PlcMemory(int station) { return linktest::PlcMemory(*plc, station); }
 
-    // A variable's values in the PLC as host bytes: one per bit point; per
-    // word low byte first, or high byte first as the station cache hands
-    // out words read from the PLC.
     QByteArray PlcValues(const Variable &v, bool highByteFirst) {
-        const plcsim::Memory &memory = PlcMemory(v.station);
-        QByteArray bytes;
-        for (int i = 0; i < v.count; ++i) {
-            if (plcsim::IsBitArea(v.area)) {
-                bytes.append(char(memory.bit(v.area, v.address + i) ? 1 : 0));
-                continue;
-            }
-            const quint16 word = memory.word(v.area, v.address + i);
-            const char high = char(word >> 8), low = char(word & 0xFF);
-            if (highByteFirst) {
-                bytes.append(high).append(low);
-            } else {
-                bytes.append(low).append(high);
-            }
-        }
-        return bytes;
+        return linktest::PlcValues(*plc, v, highByteFirst);
     }
 
     // What GetRegisterData must give after a read cycle.
