@@ -38,8 +38,14 @@ public:
         Refresh();
     }
 
+    // The last picture, unless the plain lines already show the final counts.
+    void FinalRefresh() {
+        if (terminal || session.loop->Totals().frames != framesShown) Refresh();
+    }
+
     void Refresh() {
         sinceRefresh.restart();
+        framesShown = session.loop->Totals().frames;
         if (terminal) {
             DrawTable();
         } else {
@@ -143,6 +149,7 @@ private:
     Session &session;
     const bool terminal;
     bool firstDraw = true;
+    qint64 framesShown = -1;
     QElapsedTimer sinceRefresh;
 };
 
@@ -155,7 +162,7 @@ int RunWatch(Session &session) {
     session.StartReading();
     WatchView view(session);
     session.Run(nullptr, 0, [&view] { view.RefreshIfDue(); });
-    view.Refresh();
+    view.FinalRefresh();
     const bool answered = session.loop->Totals().accepted > 0;
     return Finish(session, answered ? kExitOk : kExitCommFailed,
                   answered ? QString() : "no reply was accepted");
