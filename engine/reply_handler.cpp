@@ -8,6 +8,9 @@
 
 #include "driver/lock.h"
 
+#include <QPair>
+#include <QSet>
+
 namespace velmora {
 
 namespace {
@@ -143,27 +146,38 @@ void KeepAsResult(Velmora &drv, const VarInfo &request) {
     drv.lastResult.data = QByteArray();
 }
 
-bool HasLaterPiece(const QList<VarInfo> &list, const VarInfo &head) {
-    for (int i = 1; i < list.size(); ++i) {
-        const VarInfo &other = list.at(i);
-        if (other.ownerKind == head.ownerKind && other.ownerId == head.ownerId) return true;
+bool SameRequester(const VarInfo &a, const VarInfo &b) {
+    return a.ownerKind == b.ownerKind && a.ownerId == b.ownerId;
+}
+
+bool HasPieceOf(const QList<VarInfo> &list, const VarInfo &requester, int from) {
+    for (int i = from; i < list.size(); ++i) {
+        if (SameRequester(list.at(i), requester)) return true;
     }
     return false;
 }
 
+void Notify(Velmora &drv, const VarInfo &requester, int status) {
+    if (drv.notifyCallback)
+        drv.notifyCallback(drv.comInfo->notifyId, requester.ownerKind, requester.ownerId, status);
+}
+
 // A one-time read ends: the host hears of it when its last piece is done.
-void FinishOnceRead(Velmora &drv, bool local) {
+// A dropped piece is kept among the failed reads instead, which are told
+// once the drop has cleared the pending work.
+void FinishOnceRead(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
     const VarInfo &head = drv.onceReadList.at(0);
-    if (local && drv.notifyCallback && !HasLaterPiece(drv.onceReadList, head)) {
-        const int status = drv.commFailed ? kNotifyFailed : kNotifyCompleted;
-        drv.notifyCallback(drv.comInfo->notifyId, head.ownerKind, head.ownerId, status);
+    if (local && drv.commFailed) {
+        failedReads.append(head);
+    } else if (local && !HasPieceOf(drv.onceReadList, head, 1)) {
+        Notify(drv, head, kNotifyCompleted);
     }
     KeepAsResult(drv, head);
     drv.onceReadList.removeFirst();
 }
 
 // The ended frame's request leaves its queue, or goes to the end of the ring.
-void FinishRequest(Velmora &drv, bool local) {
+void FinishRequest(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
     switch (drv.activeList) {
         case kActiveWriteList:
             if (drv.writeList.isEmpty()) return;
@@ -171,7 +185,7 @@ void FinishRequest(Velmora &drv, bool local) {
             drv.writeList.removeFirst();
             return;
         case kActiveOnceReadList:
-            if (!drv.onceReadList.isEmpty()) FinishOnceRead(drv, local);
+            if (!drv.onceReadList.isEmpty()) FinishOnceRead(drv, local, failedReads);
             return;
         case kActiveReadList:
             if (drv.readList.isEmpty()) return;
@@ -183,22 +197,43 @@ void FinishRequest(Velmora &drv, bool local) {
     }
 }
 
-void RemoveStation(QList<VarInfo> &list, int station) {
-    for (int i = list.size() - 1; i >= 0; --i) {
-        if (list.at(i).station == station) list.removeAt(i);
+// Removes the entries that match; the host's own one-time reads among them
+// are kept in removedReads.
+template <typename Match>
+void RemoveEntries(QList<VarInfo> &list, Match match, int localTag, QList<VarInfo> *removedReads) {
+    for (int i = 0; i < list.size();) {
+        if (!match(list.at(i))) {
+            ++i;
+            continue;
+        }
+        if (removedReads && list.at(i).originTag == localTag) removedReads->append(list.at(i));
+        list.removeAt(i);
     }
 }
 
 // After a drop, the pending work that the failure affects goes: that
 // station's writes and one-time reads, or all of them with one station.
-void PurgePendingWork(Velmora &drv) {
-    if (IsMultiStation(*drv.comInfo)) {
-        RemoveStation(drv.onceReadList, drv.lastResult.station);
-        RemoveStation(drv.writeList, drv.lastResult.station);
-        return;
+void PurgePendingWork(Velmora &drv, QList<VarInfo> &failedReads) {
+    const int station = drv.lastResult.station;
+    const bool oneStation = !IsMultiStation(*drv.comInfo);
+    const auto affected = [station, oneStation](const VarInfo &entry) {
+        return oneStation || entry.station == station;
+    };
+    const int localTag = drv.comInfo->localTag;
+    RemoveEntries(drv.onceReadList, affected, localTag, &failedReads);
+    RemoveEntries(drv.writeList, affected, localTag, nullptr);
+}
+
+// Every one-time read that a drop ended without its last piece answered is
+// told once, with the failed status, so that no requester waits forever.
+void NotifyFailedReads(Velmora &drv, const QList<VarInfo> &failedReads) {
+    QSet<QPair<qint32, qint32>> told;
+    for (const VarInfo &read : failedReads) {
+        const QPair<qint32, qint32> requester(read.ownerKind, read.ownerId);
+        if (told.contains(requester) || HasPieceOf(drv.onceReadList, read, 0)) continue;
+        told.insert(requester);
+        Notify(drv, read, kNotifyFailed);
     }
-    drv.onceReadList.clear();
-    drv.writeList.clear();
 }
 
 }  // namespace
@@ -221,8 +256,12 @@ VarInfo *DataCom(Velmora &drv, const QByteArray *reply, int length) {
     DriverLock lock(drv.listMutex);
     const bool ended = accepted ? AcceptReply(drv, local) : RejectReply(drv);
     if (ended) {
-        FinishRequest(drv, local);
-        if (drv.commFailed) PurgePendingWork(drv);
+        QList<VarInfo> failedReads;
+        FinishRequest(drv, local, failedReads);
+        if (drv.commFailed) {
+            PurgePendingWork(drv, failedReads);
+            NotifyFailedReads(drv, failedReads);
+        }
     }
     drv.lastResult.resultCode = (accepted || ended) ? code : kCodeRejected;
     return &drv.lastResult;

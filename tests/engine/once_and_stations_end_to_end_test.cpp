@@ -337,8 +337,13 @@ TEST_P(DroppedOnceReadEndToEnd, NotifiesFailureAndClearsThePendingWorkItAffects)
     ASSERT_EQ(drop.list, velmora::kActiveOnceReadList);
     EXPECT_EQ(drop.request.ownerId, kFailingOwner);
     EXPECT_EQ(drop.code, kEmptyReplyDropCode);
+    // The dropped read and every read that the drop cleared away hear that they failed.
     std::vector<Notification> expectedHeard = {
         {enginetest::kNotifyId, kOwnerKind, kFailingOwner, kNotifyFailed}};
+    for (const int s : kStations) {
+        if (!Survives(s))
+            expectedHeard.push_back({enginetest::kNotifyId, kOwnerKind, OwnerOf(s), kNotifyFailed});
+    }
     EXPECT_EQ(heard, expectedHeard);
 
     for (const VarInfo &r : drv->onceReadList) {

@@ -440,9 +440,27 @@ TEST_P(DropNotifyTest, DroppedOneTimeRead) {
 }
 
 const DropNotifyCase kDropNotifyCases[] = {
-    {"LastPieceFailsAndOthersArePurged", 0, {5, 6}, {1, 1}, {{kNotifyId, 2, 5, 2}}, {}},
-    {"PieceWithAnotherBehindItNotifiesNothing", 0, {5, 5, 6}, {1, 1, 1}, {}, {}},
-    {"OtherStationsKeepTheirReads", 1, {5, 6, 7}, {1, 2, 1}, {{kNotifyId, 2, 5, 2}}, {6}},
+    // Every read that the drop ends, the dropped one first, then those it
+    // cleared away, hears once that it failed.
+    {"DroppedAndClearedReadsAreToldTheyFailed",
+     0,
+     {5, 6},
+     {1, 1},
+     {{kNotifyId, 2, 5, 2}, {kNotifyId, 2, 6, 2}},
+     {}},
+    {"ADroppedReadWithPiecesLeftIsToldOnce",
+     0,
+     {5, 5, 6},
+     {1, 1, 1},
+     {{kNotifyId, 2, 5, 2}, {kNotifyId, 2, 6, 2}},
+     {}},
+    {"OtherStationsKeepTheirReads",
+     1,
+     {5, 6, 7},
+     {1, 2, 1},
+     {{kNotifyId, 2, 5, 2}, {kNotifyId, 2, 7, 2}},
+     {6}},
+    {"PiecesOnTheFailedStationEndWithOneNotice", 1, {5, 5, 6}, {1, 1, 2}, {{kNotifyId, 2, 5, 2}}, {6}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drops, DropNotifyTest, ::testing::ValuesIn(kDropNotifyCases),
