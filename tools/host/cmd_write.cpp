@@ -21,10 +21,48 @@ int RequestsOf(const Session &session, int area, int count) {
     return (count + limit - 1) / limit;
 }
 
-// A dropped frame makes the driver discard pending writes of its station
-// (of every station in single-station mode).
-bool DiscardsWrites(const Session &session, const ExchangeRecord &record) {
-    return !session.driver.MultiStation() || record.request.station == session.options.driver.station;
+// Follows the write frames of one SetRegisterData call through the loop.
+struct WriteProgress {
+    int expected = 0;
+    int answered = 0;
+    int failedCode = 0;  // the code of a drop that ended or discarded our writes
+
+    bool Over() const { return answered >= expected || failedCode != 0; }
+
+    void Note(const Session &session, const ExchangeRecord &record) {
+        const bool ours =
+            record.request.direction == kWriteDirection && record.request.ownerKind == kHostOwnerKind;
+        if (ours && IsAccepted(record.resultCode)) ++answered;
+        // A dropped frame makes the driver discard the pending writes of its
+        // station (of every station in single-station mode).
+        const bool sameStation =
+            !session.driver.MultiStation() || record.request.station == session.options.driver.station;
+        if (IsDrop(record.resultCode) && (ours || sameStation)) failedCode = record.resultCode;
+    }
+};
+
+QString Place(const HostVariable &range) { return QString("%1:%2").arg(range.area).arg(range.addressText); }
+
+int Report(Session &session, const HostVariable &range, const WriteProgress &progress, Session::End end) {
+    if (progress.failedCode != 0) {
+        return Finish(
+            session, kExitCommFailed,
+            QString("write %1 failed: a frame was given up (code %2), the pending writes are discarded")
+                .arg(Place(range))
+                .arg(progress.failedCode));
+    }
+    if (end != Session::End::kDone) {
+        return Finish(session, kExitCommFailed,
+                      QString("write %1: %2 of %3 write frames answered in time")
+                          .arg(Place(range))
+                          .arg(progress.answered)
+                          .arg(progress.expected));
+    }
+    PrintLine(QString("write %1 %2 value(s) acknowledged in %3 frame(s)")
+                  .arg(Place(range))
+                  .arg(range.count)
+                  .arg(progress.expected));
+    return Finish(session, kExitOk);
 }
 
 }  // namespace
@@ -34,62 +72,31 @@ int RunWrite(Session &session) {
     if (arguments.size() < 3) Fail(kExitUsage, "usage: write AREA ADDRESS VALUE...");
     const int area = session.AreaArgument(arguments[0]);
     const QByteArray bytes = EncodeValues(area, arguments.mid(2));
-    const int count = static_cast<int>(arguments.size()) - 2;
-    const HostVariable range = session.RangeArgument(arguments, count, "write");
+    const HostVariable range =
+        session.RangeArgument(arguments, static_cast<int>(arguments.size()) - 2, "write");
     session.LoadVariablesAndOpenLink();
     session.StartReading();
 
-    const QString name = range.name;
-    const int result = session.driver.setRegisterData(&name, area, &range.addressText, range.station, &bytes,
-                                                      count, kHostOwnerKind, kWriteOwnerId);
-    if (session.options.driver.runMode != velmora::kRunModeOnline) {
-        PrintLine(QString("write %1:%2 %3 values into the driver's image only (run mode %4)")
-                      .arg(area)
-                      .arg(range.addressText)
-                      .arg(count)
-                      .arg(session.options.driver.runMode));
+    const int result = session.driver.setRegisterData(&range.name, area, &range.addressText, range.station,
+                                                      &bytes, range.count, kHostOwnerKind, kWriteOwnerId);
+    const int runMode = session.options.driver.runMode;
+    if (runMode != velmora::kRunModeOnline) {
+        PrintLine(QString("write %1 %2 value(s) into the driver's image only (run mode %3)")
+                      .arg(Place(range))
+                      .arg(range.count)
+                      .arg(runMode));
         return Finish(session, kExitOk);
     }
     if (result == 0) {
         const QString why = area == 0 ? " (area 0 is never written to the PLC)" : "";
-        return Finish(
-            session, kExitAddress,
-            QString("the driver refuses the online write to %1:%2%3").arg(area).arg(range.addressText, why));
+        return Finish(session, kExitAddress,
+                      QString("the driver refuses the online write to %1%2").arg(Place(range), why));
     }
-    const int expected = RequestsOf(session, area, count);
-    int answered = 0;
-    int failedCode = 0;
-    session.loop->onExchange = [&](const ExchangeRecord &record) {
-        const bool ours =
-            record.request.direction == kWriteDirection && record.request.ownerKind == kHostOwnerKind;
-        if (ours && IsAccepted(record.resultCode)) ++answered;
-        if (IsDrop(record.resultCode) && (ours || DiscardsWrites(session, record)))
-            failedCode = record.resultCode;
-    };
-    const Session::End end =
-        session.Run([&] { return answered >= expected || failedCode != 0; }, kWriteWaitSeconds);
-    if (failedCode != 0) {
-        return Finish(
-            session, kExitCommFailed,
-            QString("write %1:%2 failed: a frame was given up (code %3), the pending writes are discarded")
-                .arg(area)
-                .arg(range.addressText)
-                .arg(failedCode));
-    }
-    if (end != Session::End::kDone) {
-        return Finish(session, kExitCommFailed,
-                      QString("write %1:%2: %3 of %4 write frames answered in time")
-                          .arg(area)
-                          .arg(range.addressText)
-                          .arg(answered)
-                          .arg(expected));
-    }
-    PrintLine(QString("write %1:%2 %3 value(s) acknowledged in %4 frame(s)")
-                  .arg(area)
-                  .arg(range.addressText)
-                  .arg(count)
-                  .arg(expected));
-    return Finish(session, kExitOk);
+    WriteProgress progress;
+    progress.expected = RequestsOf(session, area, range.count);
+    session.loop->onExchange = [&](const ExchangeRecord &record) { progress.Note(session, record); };
+    const Session::End end = session.Run([&] { return progress.Over(); }, kWriteWaitSeconds);
+    return Report(session, range, progress, end);
 }
 
 }  // namespace velmora_host

@@ -45,15 +45,15 @@ QString ChoiceValue(const QString &option, const QString &text, const QStringLis
 
 using Setter = std::function<void(HostOptions &, const QString &)>;
 
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     bool takesValue;
     Setter apply;
 };
 
-const QList<OptionSpec> &OptionTable() {
+const QList<OptionEntry> &OptionTable() {
     static const int kMaxInt = std::numeric_limits<int>::max();
-    static const QList<OptionSpec> table = {
+    static const QList<OptionEntry> table = {
         {"--lib", true, [](HostOptions &o, const QString &v) { o.driver.library = v; }},
         {"--block-limit", true,
          [](HostOptions &o, const QString &v) {
@@ -110,9 +110,9 @@ const QList<OptionSpec> &OptionTable() {
     return table;
 }
 
-const OptionSpec *FindOption(const QString &name) {
-    for (const OptionSpec &spec : OptionTable()) {
-        if (name == QLatin1String(spec.name)) return &spec;
+const OptionEntry *FindOption(const QString &name) {
+    for (const OptionEntry &entry : OptionTable()) {
+        if (name == QLatin1String(entry.name)) return &entry;
     }
     return nullptr;
 }
@@ -127,18 +127,18 @@ int ApplyOption(HostOptions &options, const QStringList &arguments, int i) {
         value = name.mid(equals + 1);
         name = name.left(equals);
     }
-    const OptionSpec *spec = FindOption(name);
-    if (!spec) Fail(kExitUsage, QString("unknown option %1 (see --help)").arg(name));
-    if (!spec->takesValue) {
+    const OptionEntry *entry = FindOption(name);
+    if (!entry) Fail(kExitUsage, QString("unknown option %1 (see --help)").arg(name));
+    if (!entry->takesValue) {
         if (inlineValue) Fail(kExitUsage, QString("%1 takes no value").arg(name));
-        spec->apply(options, QString());
+        entry->apply(options, QString());
         return i + 1;
     }
     if (!inlineValue) {
         if (i + 1 >= arguments.size()) Fail(kExitUsage, QString("%1 needs a value").arg(name));
         value = arguments[++i];
     }
-    spec->apply(options, value);
+    entry->apply(options, value);
     return i + 1;
 }
 

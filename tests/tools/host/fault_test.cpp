@@ -61,13 +61,59 @@ QStringList FaultVariables() {
             Entry("markers", 0, 3, "8010", 100), Entry("inputs", 0, 0, "0", 64)};
 }
 
-class FaultyLink : public HostTest {
-protected:
-    qint64 InjectedFaults(const QMap<QString, qint64> &stats) {
-        return stats.value("dropped") + stats.value("corrupted") + stats.value("truncated") +
-               stats.value("noise");
+qint64 InjectedFaults(const QMap<QString, qint64> &stats) {
+    return stats.value("dropped") + stats.value("corrupted") + stats.value("truncated") +
+           stats.value("noise");
+}
+
+// Every accepted reply is exactly what a fault-free PLC answers.
+void ExpectOnlyGoodRepliesAccepted(const Trace &trace) {
+    plcsim::PlcModel truth;
+    truth.setFillSeed(kFillSeed);
+    for (int i = 0; i < trace.exchanges.size(); ++i) {
+        const Exchange &exchange = trace.exchanges[i];
+        if (!Accepted(exchange)) continue;
+        ASSERT_EQ(exchange.reply.toHex(), truth.answer(exchange.frame).toHex()) << "exchange " << i;
     }
-};
+}
+
+// The host's retries and drops over the faulty frames are the simulator's faults.
+void ExpectRejectionsMatchFaults(const Trace &trace, const QMap<QString, qint64> &faultyStats) {
+    int rejected = 0;
+    for (int i = 0; i < kFaultyFrames; ++i) rejected += Accepted(trace.exchanges[i]) ? 0 : 1;
+    const Exchange &last = trace.exchanges[kFaultyFrames - 1];
+    // The last faulty reply can be lost in the pty's hang-up when that
+    // simulator exits; it is then a rejection with an empty reply too many.
+    const bool lastLostInHangUp =
+        !Accepted(last) && last.reply.isEmpty() && rejected == InjectedFaults(faultyStats) + 1;
+    if (!lastLostInHangUp) {
+        EXPECT_EQ(rejected, InjectedFaults(faultyStats));
+    }
+}
+
+// From the reopened link on, every frame is answered and accepted.
+void ExpectRecoveredAfterReopen(const Trace &trace, const QMap<QString, qint64> &cleanStats) {
+    ASSERT_GE(trace.reopenedBefore, kFaultyFrames);
+    ASSERT_GE(kAllFrames - trace.reopenedBefore, kMinCleanFrames);
+    for (int i = trace.reopenedBefore; i < trace.exchanges.size(); ++i) {
+        ASSERT_TRUE(Accepted(trace.exchanges[i])) << "exchange " << i << " code " << trace.exchanges[i].code;
+    }
+    EXPECT_EQ(cleanStats.value("received"), kAllFrames - trace.reopenedBefore);
+    EXPECT_EQ(InjectedFaults(cleanStats) + cleanStats.value("bad"), 0);
+}
+
+void ExpectHostHoldsTheMemory(const QString &dumpPath) {
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    const QMap<QString, QString> dump = ReadHostDump(dumpPath);
+    EXPECT_EQ(dump.value(DumpKey(0, 7, "0")), ExpectedDigits(memory, 7, 0, 200));
+    EXPECT_EQ(dump.value(DumpKey(0, 2, "5")), ExpectedDigits(memory, 2, 5, 300));
+    EXPECT_EQ(dump.value(DumpKey(0, 8, "8100")), ExpectedDigits(memory, 8, 0x100, 40));
+    EXPECT_EQ(dump.value(DumpKey(0, 3, "8010")), ExpectedDigits(memory, 3, 0x10, 100));
+    EXPECT_EQ(dump.value(DumpKey(0, 0, "0")), ExpectedDigits(memory, 0, 0, 64));
+}
+
+using FaultyLink = HostTest;
 
 TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     const QString seed = QString::number(kFillSeed);
@@ -90,6 +136,7 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     host.start();
     ASSERT_TRUE(host.waitForStarted());
 
+    // When the faulty simulator has served its frames, a clean one takes the line.
     const QMap<QString, qint64> faultyStats = faulty->WaitForEnd(kRunWaitMs);
     Simulator clean(Dir(), "plc", {"--fill", seed});
     ASSERT_TRUE(clean.Ready());
@@ -100,51 +147,15 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     // The faults really happened, all of them to good frames.
     ASSERT_EQ(faultyStats.value("received"), kFaultyFrames);
     EXPECT_EQ(faultyStats.value("bad"), 0);
-    for (const char *kind : {"dropped", "corrupted", "truncated", "noise"})
+    for (const char *kind : {"dropped", "corrupted", "truncated", "noise"}) {
         EXPECT_GT(faultyStats.value(kind), 0) << kind;
-
+    }
     const Trace trace = ReadTrace(tracePath);
     ASSERT_EQ(trace.exchanges.size(), kAllFrames);
-
-    // Every accepted reply is exactly what a fault-free PLC answers.
-    plcsim::PlcModel truth;
-    truth.setFillSeed(kFillSeed);
-    for (int i = 0; i < trace.exchanges.size(); ++i) {
-        const Exchange &exchange = trace.exchanges[i];
-        if (!Accepted(exchange)) continue;
-        ASSERT_EQ(exchange.reply.toHex(), truth.answer(exchange.frame).toHex()) << "exchange " << i;
-    }
-
-    // The host's retries and drops over the faulty frames are the simulator's faults.
-    int rejected = 0;
-    for (int i = 0; i < kFaultyFrames; ++i) rejected += Accepted(trace.exchanges[i]) ? 0 : 1;
-    const Exchange &last = trace.exchanges[kFaultyFrames - 1];
-    // The last faulty reply can be lost in the pty's hang-up when that
-    // simulator exits; it is then a rejection with an empty reply too many.
-    const bool lastLostInHangUp =
-        !Accepted(last) && last.reply.isEmpty() && rejected == InjectedFaults(faultyStats) + 1;
-    if (!lastLostInHangUp) {
-        EXPECT_EQ(rejected, InjectedFaults(faultyStats));
-    }
-
-    // Recovery: from the reopened link on, every frame is answered and accepted.
-    ASSERT_GE(trace.reopenedBefore, kFaultyFrames);
-    ASSERT_GE(kAllFrames - trace.reopenedBefore, kMinCleanFrames);
-    for (int i = trace.reopenedBefore; i < trace.exchanges.size(); ++i) {
-        ASSERT_TRUE(Accepted(trace.exchanges[i])) << "exchange " << i << " code " << trace.exchanges[i].code;
-    }
-    EXPECT_EQ(cleanStats.value("received"), kAllFrames - trace.reopenedBefore);
-    EXPECT_EQ(InjectedFaults(cleanStats) + cleanStats.value("bad"), 0);
-
-    // And what the host holds at the end is the simulator's memory.
-    plcsim::Memory memory;
-    memory.fill(kFillSeed);
-    const QMap<QString, QString> dump = ReadHostDump(dumpPath);
-    EXPECT_EQ(dump.value(DumpKey(0, 7, "0")), ExpectedDigits(memory, 7, 0, 200));
-    EXPECT_EQ(dump.value(DumpKey(0, 2, "5")), ExpectedDigits(memory, 2, 5, 300));
-    EXPECT_EQ(dump.value(DumpKey(0, 8, "8100")), ExpectedDigits(memory, 8, 0x100, 40));
-    EXPECT_EQ(dump.value(DumpKey(0, 3, "8010")), ExpectedDigits(memory, 3, 0x10, 100));
-    EXPECT_EQ(dump.value(DumpKey(0, 0, "0")), ExpectedDigits(memory, 0, 0, 64));
+    ExpectOnlyGoodRepliesAccepted(trace);
+    ExpectRejectionsMatchFaults(trace, faultyStats);
+    ExpectRecoveredAfterReopen(trace, cleanStats);
+    ExpectHostHoldsTheMemory(dumpPath);
 }
 
 }  // namespace
