@@ -1,0 +1,134 @@
+// Host threads that read, write and change the request lists while the
+// communication loop runs on its own thread: nothing deadlocks, every reply of
+// a clean wire is accepted, and afterwards one read cycle leaves the image
+// equal to the PLC's memory.
+#include "driver/settings.h"
+#include "driver/setup.h"
+#include "image/image.h"
+#include "lists/lists.h"
+#include "support/plc_link.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using linktest::Host;
+using linktest::MakeVariable;
+using linktest::Variable;
+
+constexpr auto kRunTime = std::chrono::seconds(2);
+constexpr int kWriteArea = 9;
+constexpr int kWrittenWords = 64;
+
+std::atomic<int> notifications{0};
+void CountNotification(qint32, qint32, qint32, qint32) { ++notifications; }
+
+// Variables in every area, some starting at odd bytes.
+std::vector<Variable> Variables() {
+    std::vector<Variable> vars;
+    for (int area = 0; area <= velmora::kLastArea; ++area) {
+        vars.push_back(MakeVariable(area, 8, 20));
+        vars.push_back(MakeVariable(area, 200, 33));
+    }
+    return vars;
+}
+
+bool Running(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() < end; }
+
+TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = 16;
+    info.retryLimit = 3;
+    info.defaultStation = linktest::kDefaultStation;
+    info.runMode = velmora::kRunModeOnline;
+    velmora::SetComInfo(*drv, &info);
+    velmora::RegistCallBackFuncIntf(*drv, CountNotification);
+    plcsim::PlcModel plc(false);
+    plc.setFillSeed(11);
+    const std::vector<Variable> vars = Variables();
+    std::vector<HostVarDesc> descs;
+    ASSERT_GT(linktest::RegisterVariables(*drv, vars, descs), 0);
+
+    const auto end = std::chrono::steady_clock::now() + kRunTime;
+    std::atomic<bool> hostsDone{false};
+    std::atomic<int> rejected{0};
+    std::atomic<int> lastRound{-1};
+
+    std::thread loop([&] {
+        Host host(*drv, plc);
+        while (!hostsDone || !drv->writeList.isEmpty() || !drv->onceReadList.isEmpty()) {
+            const Host::Exchange ex = host.Run();
+            if (ex.sent && ex.code != 1) ++rejected;
+        }
+    });
+    std::thread writer([&] {
+        for (int round = 0; Running(end); ++round) {
+            const QString text = linktest::AddressText(kWriteArea, 0);
+            QByteArray values;
+            for (int i = 0; i < kWrittenWords; ++i) values.append(char(i)).append(char(round));
+            velmora::SetRegisterData(*drv, &text, kWriteArea, &text, 0, &values, kWrittenWords, 0, -1);
+            lastRound = round;
+        }
+    });
+    std::thread reader([&] {
+        QByteArray out;
+        while (Running(end)) {
+            for (const Variable &v : vars)
+                velmora::GetRegisterData(*drv, v.area, &v.text, v.station, &out, v.count);
+        }
+    });
+    std::thread lists([&] {
+        std::vector<HostVarDesc> ownDescs;
+        for (int id = 0; Running(end); ++id) {
+            VarInfo once;
+            once.ownerKind = 3;
+            once.ownerId = id;
+            once.area = 8;
+            once.addressText = QStringLiteral("8100");
+            once.count = 40;
+            velmora::AddListOnceReadVar(*drv, &once, 0);
+            linktest::RegisterVariables(*drv, vars, ownDescs);
+            VarInfo block;
+            block.ownerId = -1;
+            block.area = 7;
+            block.address = 300;
+            block.count = 4;
+            block.station = linktest::kDefaultStation;
+            velmora::AddListReadVar(*drv, &block);
+        }
+    });
+    writer.join();
+    reader.join();
+    lists.join();
+    hostsDone = true;
+    loop.join();
+
+    EXPECT_EQ(rejected, 0) << "every reply of a clean wire is accepted";
+    EXPECT_GT(notifications, 0) << "one-time reads were served while the lists changed";
+
+    // A fresh pass over the variables, and the written words, on the loop's thread again.
+    std::vector<Variable> check = vars;
+    check.push_back(MakeVariable(kWriteArea, 0, kWrittenWords));
+    ASSERT_GT(linktest::RegisterVariables(*drv, check, descs), 0);
+    Host host(*drv, plc);
+    ASSERT_NO_FATAL_FAILURE(host.RunReadCycle());
+    for (const Variable &v : check) {
+        QByteArray out;
+        ASSERT_EQ(velmora::GetRegisterData(*drv, v.area, &v.text, v.station, &out, v.count), 1);
+        EXPECT_EQ(linktest::Hex(out), linktest::Hex(linktest::PlcValues(plc, v, false)))
+            << "area " << v.area << " address " << v.address;
+    }
+    ASSERT_GE(lastRound, 0);
+    for (int i = 0; i < kWrittenWords; ++i) {
+        EXPECT_EQ(plc.station(0).word(kWriteArea, i), quint16(quint8(lastRound) << 8 | i)) << "word " << i;
+    }
+}
+
+}  // namespace
