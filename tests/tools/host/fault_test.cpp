@@ -131,7 +131,7 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     host.setArguments(QStringList{"trace", "--lib", VELMORA_LIBRARY_PATH, "--vars", vars, "--block-limit",
                                   "16", "--retry-limit", "2", "--frames", QString::number(kAllFrames),
                                   "--dump", dumpPath} +
-                      Line(*faulty, 150));
+                      Line(*faulty, 400));
     host.setStandardOutputFile(tracePath);
     host.start();
     ASSERT_TRUE(host.waitForStarted());
