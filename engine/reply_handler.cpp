@@ -1,12 +1,11 @@
 // Judges the reply to the frame in flight, counts retries, ends frames and
 // advances the list that fed them.
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "engine/active_list.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "protocol/frames.h"
-
-#include "driver/lock.h"
 
 #include <QPair>
 #include <QSet>

@@ -1,9 +1,8 @@
 // Which request list gets the next turn, and the frame in flight.
+#include "driver/lock.h"
 #include "engine/active_list.h"
 #include "engine/engine.h"
 #include "protocol/frames.h"
-
-#include "driver/lock.h"
 
 namespace velmora {
 

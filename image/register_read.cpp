@@ -1,11 +1,10 @@
 #include "image/image.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "image/image_access.h"
 #include "image/station_cache.h"
-
-#include "driver/lock.h"
 
 namespace velmora {
 

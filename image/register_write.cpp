@@ -1,12 +1,11 @@
 #include "image/image.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "image/image_access.h"
 #include "image/station_cache.h"
 #include "lists/lists.h"
-
-#include "driver/lock.h"
 
 namespace velmora {
 

@@ -2,11 +2,11 @@
 // one-time reads that the host asked for, each kept free of repeats.
 #include "lists/lists.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "lists/pieces.h"
 
-#include "driver/lock.h"
 #include <QSet>
 
 namespace velmora {

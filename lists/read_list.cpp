@@ -2,11 +2,11 @@
 // blocks (one station), or cut and de-duplicated in host order (several).
 #include "lists/lists.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "lists/pieces.h"
 
-#include "driver/lock.h"
 #include <QSet>
 
 #include <algorithm>
