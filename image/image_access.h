@@ -35,7 +35,6 @@ inline bool ReplyHasByte(const QByteArray &reply, qint64 index) {
 // Bit reads ask for whole 16-point words, so data byte 0 of a bit reply is
 // the byte that starts the word holding the block's first point.
 constexpr int kPointsPerReadWord = 16;
-constexpr int kBytesPerWord = 2;
 constexpr int kHighByteShift = 8;
 constexpr int kLowByteMask = 0xFF;
 // The host's value byte that sets a point; every other value clears it.

@@ -6,6 +6,9 @@
 
 namespace velmora {
 
+constexpr int kByteMask = 0xFF;
+constexpr int kBytesPerWord = 2;
+
 inline bool HasByte(const QByteArray &bytes, int index) { return index >= 0 && index < bytes.size(); }
 
 // The byte at index as unsigned, or 0 where the array does not reach.

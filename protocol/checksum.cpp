@@ -1,10 +1,8 @@
 #include "protocol/checksum.h"
 
-namespace velmora {
+#include "protocol/bytes.h"
 
-namespace {
-constexpr int kByteMask = 0xFF;
-}
+namespace velmora {
 
 int NegatedByteSum(const quint8 *bytes, quint16 length) {
     return ((~ByteSum(bytes, length)) & kByteMask) + 1;

@@ -8,9 +8,7 @@ namespace velmora {
 
 namespace {
 constexpr quint8 kFrameStart = 0x7E;
-constexpr int kByteMask = 0xFF;
 constexpr int kBitsPerByte = 8;
-constexpr int kBytesPerWord = 2;
 constexpr int kLengthBytesNotCounted = 2;  // start byte and the length byte itself
 constexpr int kZeroHeaderBytes = 2;        // bytes 2 and 3 of every PLC frame
 

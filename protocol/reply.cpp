@@ -11,7 +11,6 @@ constexpr int kReadAccepted = 1;
 constexpr int kWriteAccepted = 2;
 constexpr int kShortestJudgedReply = 4;
 constexpr int kCheckBytes = 2;
-constexpr int kByteMask = 0xFF;
 constexpr int kDirectionRead = 0;
 constexpr int kDirectionWrite = 1;
 

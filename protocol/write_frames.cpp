@@ -9,11 +9,9 @@
 namespace velmora {
 
 namespace {
-constexpr int kBytesPerWord = 2;
 constexpr int kBitNumberMask = 7;    // bits of the address that pick the point in its byte
 constexpr int kByteNumberShift = 3;  // address to the number of the byte that holds it
 constexpr int kByteNumberHighShift = 8;
-constexpr int kByteMask = 0xFF;
 constexpr quint8 kPointSet = 0x01;
 constexpr quint8 kPointClear = 0x00;
 
