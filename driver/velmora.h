@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPair>
+#include <QSet>
 
 #include <atomic>
 
@@ -61,6 +63,11 @@ public:
     // that a lookup does not scan the cache. Kept beside the list, which stays
     // in creation order.
     QHash<quint64, int> stationCacheIndex;
+
+    // One-time reads (ownerKind, ownerId) of which a piece failed while other
+    // pieces still wait; they are told of the failure when their last piece
+    // ends. Guarded by listMutex.
+    QSet<QPair<qint32, qint32>> failedOnceReads;
 
 private:
     Velmora(const Velmora &) = delete;

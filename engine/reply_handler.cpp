@@ -4,11 +4,9 @@
 #include "driver/settings.h"
 #include "engine/active_list.h"
 #include "engine/engine.h"
+#include "engine/once_read_end.h"
 #include "image/image.h"
 #include "protocol/frames.h"
-
-#include <QPair>
-#include <QSet>
 
 namespace velmora {
 
@@ -40,9 +38,6 @@ constexpr int kLastOwnerOffset = 11;
 
 constexpr int kValidReadReply = 1;
 constexpr int kValidWriteReply = 2;
-
-constexpr int kNotifyCompleted = 1;
-constexpr int kNotifyFailed = 2;
 
 bool HasFrameToJudge(const Velmora &drv) { return drv.comInfo && !drv.sendQueue.isEmpty(); }
 
@@ -145,38 +140,17 @@ void KeepAsResult(Velmora &drv, const VarInfo &request) {
     drv.lastResult.data = QByteArray();
 }
 
-bool SameRequester(const VarInfo &a, const VarInfo &b) {
-    return a.ownerKind == b.ownerKind && a.ownerId == b.ownerId;
-}
-
-bool HasPieceOf(const QList<VarInfo> &list, const VarInfo &requester, int from) {
-    for (int i = from; i < list.size(); ++i) {
-        if (SameRequester(list.at(i), requester)) return true;
-    }
-    return false;
-}
-
-void Notify(Velmora &drv, const VarInfo &requester, int status) {
-    if (drv.notifyCallback)
-        drv.notifyCallback(drv.comInfo->notifyId, requester.ownerKind, requester.ownerId, status);
-}
-
-// A one-time read ends: the host hears of it when its last piece is done.
-// A dropped piece is kept among the failed reads instead, which are told
-// once the drop has cleared the pending work.
-void FinishOnceRead(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
+// A one-time read's piece leaves the queue; the host's own reads are kept in
+// `ended` to be settled once the step's removals are done.
+void FinishOnceRead(Velmora &drv, bool local, EndedOnceReads &ended) {
     const VarInfo &head = drv.onceReadList.at(0);
-    if (local && drv.commFailed) {
-        failedReads.append(head);
-    } else if (local && !HasPieceOf(drv.onceReadList, head, 1)) {
-        Notify(drv, head, kNotifyCompleted);
-    }
+    if (local) ended.append({head.ownerKind, head.ownerId, drv.commFailed});
     KeepAsResult(drv, head);
     drv.onceReadList.removeFirst();
 }
 
 // The ended frame's request leaves its queue, or goes to the end of the ring.
-void FinishRequest(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
+void FinishRequest(Velmora &drv, bool local, EndedOnceReads &ended) {
     switch (drv.activeList) {
         case kActiveWriteList:
             if (drv.writeList.isEmpty()) return;
@@ -184,7 +158,7 @@ void FinishRequest(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
             drv.writeList.removeFirst();
             return;
         case kActiveOnceReadList:
-            if (!drv.onceReadList.isEmpty()) FinishOnceRead(drv, local, failedReads);
+            if (!drv.onceReadList.isEmpty()) FinishOnceRead(drv, local, ended);
             return;
         case kActiveReadList:
             if (drv.readList.isEmpty()) return;
@@ -197,42 +171,45 @@ void FinishRequest(Velmora &drv, bool local, QList<VarInfo> &failedReads) {
 }
 
 // Removes the entries that match; the host's own one-time reads among them
-// are kept in removedReads.
+// end as failed.
 template <typename Match>
-void RemoveEntries(QList<VarInfo> &list, Match match, int localTag, QList<VarInfo> *removedReads) {
+void RemoveEntries(QList<VarInfo> &list, Match match, int localTag, EndedOnceReads *ended) {
     for (int i = 0; i < list.size();) {
-        if (!match(list.at(i))) {
+        const VarInfo &entry = list.at(i);
+        if (!match(entry)) {
             ++i;
             continue;
         }
-        if (removedReads && list.at(i).originTag == localTag) removedReads->append(list.at(i));
+        if (ended && entry.originTag == localTag) ended->append({entry.ownerKind, entry.ownerId, true});
         list.removeAt(i);
     }
 }
 
-// After a drop, the pending work that the failure affects goes: that
-// station's writes and one-time reads, or all of them with one station.
-void PurgePendingWork(Velmora &drv, QList<VarInfo> &failedReads) {
-    const int station = drv.lastResult.station;
+// After a drop, the pending work that the failure affects goes: the writes
+// and one-time reads of the dropped frame's station, or all of them with one
+// station.
+void PurgePendingWork(Velmora &drv, int failedStation, EndedOnceReads &ended) {
     const bool oneStation = !IsMultiStation(*drv.comInfo);
-    const auto affected = [station, oneStation](const VarInfo &entry) {
-        return oneStation || entry.station == station;
+    const auto affected = [failedStation, oneStation](const VarInfo &entry) {
+        return oneStation || entry.station == failedStation;
     };
     const int localTag = drv.comInfo->localTag;
-    RemoveEntries(drv.onceReadList, affected, localTag, &failedReads);
+    RemoveEntries(drv.onceReadList, affected, localTag, &ended);
     RemoveEntries(drv.writeList, affected, localTag, nullptr);
 }
 
-// Every one-time read that a drop ended without its last piece answered is
-// told once, with the failed status, so that no requester waits forever.
-void NotifyFailedReads(Velmora &drv, const QList<VarInfo> &failedReads) {
-    QSet<QPair<qint32, qint32>> told;
-    for (const VarInfo &read : failedReads) {
-        const QPair<qint32, qint32> requester(read.ownerKind, read.ownerId);
-        if (told.contains(requester) || HasPieceOf(drv.onceReadList, read, 0)) continue;
-        told.insert(requester);
-        Notify(drv, read, kNotifyFailed);
-    }
+// The bookkeeping of one reply, under listMutex; returns the result code and
+// fills `notices` with what the host is to be told afterwards.
+int KeepBooks(Velmora &drv, int code, bool local, int station, Notices &notices) {
+    DriverLock lock(drv.listMutex);
+    const bool accepted = IsAcceptedCode(code);
+    const bool ended = accepted ? AcceptReply(drv, local) : RejectReply(drv);
+    if (!ended) return accepted ? code : kCodeRejected;
+    EndedOnceReads endedReads;
+    FinishRequest(drv, local, endedReads);
+    if (drv.commFailed) PurgePendingWork(drv, station, endedReads);
+    SettleEndedOnceReads(drv, endedReads, notices);
+    return code;
 }
 
 }  // namespace
@@ -242,27 +219,22 @@ VarInfo *DataCom(Velmora &drv, const QByteArray *reply, int length) {
     drv.lastResult.resultCode = kCodeAccepted;
     if (drv.sendQueue.isEmpty()) return &drv.lastResult;
 
-    const bool local = drv.sendQueue.first().request.originTag == drv.comInfo->localTag;
+    const VarInfo &inFlight = drv.sendQueue.first().request;
+    const bool local = inFlight.originTag == drv.comInfo->localTag;
+    // Taken now: a drop empties sendQueue, and the lists may have been rebuilt
+    // while the frame was out.
+    const int station = inFlight.station;
     const QByteArray nothing;
     const QByteArray &bytes = reply ? *reply : nothing;
     const int seenLength = reply ? length : 0;
     const int code =
         local ? CheckLocalReply(drv, bytes, seenLength) : CheckForeignReply(drv, bytes, seenLength);
-    const bool accepted = IsAcceptedCode(code);
 
-    // All bookkeeping under listMutex, so other threads see a list before or
-    // after the whole step; imageMutex was released by the checks above.
-    DriverLock lock(drv.listMutex);
-    const bool ended = accepted ? AcceptReply(drv, local) : RejectReply(drv);
-    if (ended) {
-        QList<VarInfo> failedReads;
-        FinishRequest(drv, local, failedReads);
-        if (drv.commFailed) {
-            PurgePendingWork(drv, failedReads);
-            NotifyFailedReads(drv, failedReads);
-        }
-    }
-    drv.lastResult.resultCode = (accepted || ended) ? code : kCodeRejected;
+    // imageMutex was released by the checks above; the host hears of ended
+    // one-time reads only once listMutex is free again.
+    Notices notices;
+    drv.lastResult.resultCode = KeepBooks(drv, code, local, station, notices);
+    MakeNotifications(drv, notices);
     return &drv.lastResult;
 }
 

@@ -2,6 +2,7 @@
 #include "driver/lock.h"
 #include "engine/active_list.h"
 #include "engine/engine.h"
+#include "engine/once_read_end.h"
 #include "protocol/frames.h"
 
 namespace velmora {
@@ -15,10 +16,22 @@ constexpr int kBurstTurns = 5;
 using FrameBuilder = void (*)(Velmora &, const VarInfo &);
 
 // Encodes the head of a list. A head that no builder encodes would hold its
-// list forever, so it is dropped instead; that turn sends nothing.
-void BuildHeadFrame(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
+// list forever, so it is dropped instead; that turn sends nothing. Returns
+// whether the head was dropped.
+bool BuildHeadFrame(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
     builder(drv, list.at(0));
-    if (drv.sendQueue.isEmpty()) list.removeFirst();
+    if (!drv.sendQueue.isEmpty()) return false;
+    list.removeFirst();
+    return true;
+}
+
+// A one-time read's piece that could not be sent has failed; its requester
+// is told once its last piece is gone.
+void BuildOnceReadHead(Velmora &drv, FrameBuilder builder, Notices &notices) {
+    const VarInfo head = drv.onceReadList.at(0);
+    if (!BuildHeadFrame(drv, drv.onceReadList, builder)) return;
+    if (head.originTag != drv.comInfo->localTag) return;
+    SettleEndedOnceReads(drv, {{head.ownerKind, head.ownerId, true}}, notices);
 }
 
 void ResetBursts(Velmora &drv) {
@@ -27,7 +40,7 @@ void ResetBursts(Velmora &drv) {
 }
 
 // One scheduling turn; the caller holds listMutex and sendQueue is empty.
-void RunTurn(Velmora &drv) {
+void RunTurn(Velmora &drv, Notices &notices) {
     const bool tagged = drv.comInfo->frameMode != 0;
     const FrameBuilder readBuilder = tagged ? BuildTaggedReadFrame : BuildReadFrame;
     if (!drv.writeList.isEmpty() && drv.writeBurst < kBurstTurns) {
@@ -36,7 +49,7 @@ void RunTurn(Velmora &drv) {
         ++drv.writeBurst;
     } else if (!drv.onceReadList.isEmpty() && drv.onceBurst < kBurstTurns) {
         drv.activeList = kActiveOnceReadList;
-        BuildHeadFrame(drv, drv.onceReadList, readBuilder);
+        BuildOnceReadHead(drv, readBuilder, notices);
         ++drv.onceBurst;
     } else if (!drv.readList.isEmpty()) {
         drv.activeList = kActiveReadList;
@@ -54,8 +67,12 @@ RequestFrame *ComCommunication(Velmora &drv) {
     if (!drv.comInfo) return nullptr;
     // A frame in flight is sent again as it is, without any lock.
     if (drv.sendQueue.isEmpty()) {
-        DriverLock lock(drv.listMutex);
-        RunTurn(drv);
+        Notices notices;
+        {
+            DriverLock lock(drv.listMutex);
+            RunTurn(drv, notices);
+        }
+        MakeNotifications(drv, notices);
     }
     return drv.sendQueue.isEmpty() ? nullptr : &drv.sendQueue.first();
 }

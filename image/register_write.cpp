@@ -6,6 +6,7 @@
 #include "image/image_access.h"
 #include "image/station_cache.h"
 #include "lists/lists.h"
+#include "protocol/frame_limits.h"
 
 namespace velmora {
 
@@ -62,10 +63,11 @@ int QueueBitWrites(Velmora &drv, VarInfo request, int address, const QByteArray 
     return queued;
 }
 
-// Words go out in chunks of at most the block limit.
+// Words go out in chunks of at most the block limit, and never more than
+// one frame of the settings' family holds.
 int QueueWordWrites(Velmora &drv, VarInfo request, int address, const QByteArray &values, int count) {
     if (count < 1) return kRefused;
-    const int limit = EffectiveBlockLimit(*drv.comInfo);
+    const int limit = WriteChunkLimit(*drv.comInfo);
     int queued = kRefused;
     int first = 0;
     while (first < count) {

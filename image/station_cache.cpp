@@ -115,12 +115,18 @@ void WriteCacheBits(Velmora &drv, const VarInfo &request) {
     }
 }
 
+// The host gives each word low byte first; the cache keeps words in the
+// order a PLC reply brings them, high byte first, so that the host reads the
+// same bytes after its write as after the next read from the PLC.
 void WriteCacheWords(Velmora &drv, const VarInfo &request) {
     const int given = std::min(request.count, request.data.size() / kBytesPerWord);
     const IndexRange range = ClipToArea(request.address, given, kAreaPoints[request.area]);
     for (int k = range.first; k < range.last; ++k) {
         QByteArray &value = CacheValue(drv, request.station, request.area, request.address + k);
-        value = request.data.mid(kBytesPerWord * k, kBytesPerWord);
+        const int low = kBytesPerWord * k;
+        value = QByteArray();
+        value.append(char(ByteAt(request.data, low + 1)));
+        value.append(char(ByteAt(request.data, low)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "lists/pieces.h"
+#include "protocol/frame_limits.h"
 
 #include <QSet>
 
@@ -71,7 +72,7 @@ int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
     request.aux1 = 0;
     request.aux2 = 0;
     if (!IsMultiStation(info)) request.station = info.defaultStation;
-    const QVector<PieceRange> pieces = CutRange(area, address, request.count, EffectiveBlockLimit(info));
+    const QVector<PieceRange> pieces = CutRange(area, address, request.count, ReadBlockLimit(info, area));
     if (!pieces.isEmpty()) {
         request.address = pieces.last().address;
         request.count = pieces.last().count;

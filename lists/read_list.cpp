@@ -6,6 +6,7 @@
 #include "driver/settings.h"
 #include "driver/setup.h"
 #include "lists/pieces.h"
+#include "protocol/frame_limits.h"
 
 #include <QSet>
 
@@ -100,18 +101,18 @@ void MergeBitPieces(Velmora &drv, const QList<VarInfo> &pieces, qint64 limitPoin
 // One station: cut each variable into its area's piece list, sort each area,
 // then merge the areas in order 0 to 10.
 void BuildSingleStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarInfo block) {
-    const qint64 limit = EffectiveBlockLimit(*drv.comInfo);
-    const qint64 limitPoints = limit * kPointsPerByte;
     QList<VarInfo> pieces[kAreaCount];
     for (const HostVarDesc *desc : variables) {
         if (!TakeVariable(desc, *drv.comInfo, block)) continue;
-        const qint64 cut = IsBitArea(block.area) ? limitPoints : limit;
+        const qint64 limit = ReadBlockLimit(*drv.comInfo, block.area);
+        const qint64 cut = IsBitArea(block.area) ? limit * kPointsPerByte : limit;
         SplitRange(block.count, qint32(std::min(cut, kMaxInt32)), block, pieces[block.area]);
     }
     for (int area = 0; area < kAreaCount; ++area) {
+        const qint64 limit = ReadBlockLimit(*drv.comInfo, area);
         SortByAddress(pieces[area]);
         if (IsBitArea(area)) {
-            MergeBitPieces(drv, pieces[area], limitPoints);
+            MergeBitPieces(drv, pieces[area], limit * kPointsPerByte);
         } else {
             MergeWordPieces(drv, pieces[area], limit);
         }
@@ -135,10 +136,10 @@ uint qHash(const BlockKey &key, uint seed) { return qHashBits(&key, sizeof key, 
 // Several stations: each variable's pieces in host order, exact duplicates of
 // any block already built left out.
 void BuildMultiStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarInfo block) {
-    const int limit = EffectiveBlockLimit(*drv.comInfo);
     QSet<BlockKey> built;
     for (const HostVarDesc *desc : variables) {
         if (!TakeVariable(desc, *drv.comInfo, block)) continue;
+        const int limit = ReadBlockLimit(*drv.comInfo, block.area);
         for (const PieceRange &piece : CutRange(block.area, block.address, block.count, limit)) {
             const BlockKey key{block.station, block.area, piece.address, piece.count};
             if (built.contains(key)) continue;

@@ -1,6 +1,7 @@
 #include "protocol/frames.h"
 
 #include "protocol/frame_assembly.h"
+#include "protocol/frame_limits.h"
 
 namespace velmora {
 
@@ -9,7 +10,7 @@ constexpr int kPointsPerWord = 16;
 
 // A PLC read of wordCount words from startWord; the reply carries dataLength bytes.
 void BuildPlcReadFrame(Velmora &drv, const VarInfo &request, int startWord, int wordCount, int dataLength) {
-    if (!IsValidArea(request.area)) return;
+    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return;
     QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Read, PlcUnit::Words, request.area);
     AppendLittle16(frame, startWord);
     AppendLittle16(frame, wordCount);
@@ -38,7 +39,7 @@ void BuildBitReadFrame(Velmora &drv, const VarInfo &request) {
 }
 
 void BuildTaggedReadFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area)) return;
+    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return;
     QByteArray frame = TaggedHeader(request);
     FinishTaggedFrame(frame);
     const int dataLength =

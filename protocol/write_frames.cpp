@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "protocol/bytes.h"
 #include "protocol/frame_assembly.h"
+#include "protocol/frame_limits.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ constexpr int kByteNumberShift = 3;  // address to the number of the byte that h
 constexpr int kByteNumberHighShift = 8;
 constexpr quint8 kPointSet = 0x01;
 constexpr quint8 kPointClear = 0x00;
+constexpr int kPlcFrames = 0;  // frameMode of the PLC's own frames
 
 // Whole words that the request both asks for and carries in its data.
 int WordsToSend(const VarInfo &request) {
@@ -22,18 +24,22 @@ int WordsToSend(const VarInfo &request) {
 }  // namespace
 
 void BuildWriteFrame(Velmora &drv, const VarInfo &request) {
+    const int queued = drv.sendQueue.size();
     if (IsBitArea(request.area)) {
         BuildBitWriteFrame(drv, request);
     } else if (IsWordArea(request.area)) {
         BuildWordWriteFrame(drv, request);
     }
-    // While replies fail, the writer has already put the values into the image.
-    if (!drv.commFailed) WriteImageValues(drv, request);
+    // A write that no frame can carry never reaches the PLC, so the image
+    // does not show it. While replies fail, the writer has already put the
+    // values into the image.
+    if (drv.sendQueue.size() > queued && !drv.commFailed) WriteImageValues(drv, request);
 }
 
 void BuildWordWriteFrame(Velmora &drv, const VarInfo &request) {
     if (!IsValidArea(request.area)) return;
     const int words = WordsToSend(request);
+    if (words > MaxWriteWords(kPlcFrames)) return;
     const int valueBytes = words * kBytesPerWord;
     QByteArray frame =
         PlcHeader(kPlcShortFrameLength + valueBytes, PlcOperation::Write, PlcUnit::Words, request.area);
@@ -61,7 +67,8 @@ void BuildBitWriteFrame(Velmora &drv, const VarInfo &request) {
 
 // Tagged writes leave the frame counters alone and always update the image.
 void BuildTaggedWriteFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area)) return;
+    if (!IsValidArea(request.area) || !CountFieldHolds(request.count)) return;
+    if (request.data.size() > MaxTaggedWriteBytes()) return;
     QByteArray frame = TaggedHeader(request);
     frame.append(request.data);
     FinishTaggedFrame(frame);

@@ -411,7 +411,7 @@ TEST_F(ReplyTest, OneTimeReadNotifiesOnceAfterItsLastPiece) {
     const std::vector<Notification> expected = {{kNotifyId, 4, 8, 1}, {kNotifyId, 4, 7, 1}};
     EXPECT_EQ(gNotifications, expected);
     EXPECT_TRUE(drv->onceReadList.isEmpty());
-    EXPECT_TRUE(gListLockedDuringCallback) << "the callback runs under listMutex";
+    EXPECT_FALSE(gListLockedDuringCallback) << "the callback runs after listMutex is released";
     EXPECT_TRUE(gImageFreeDuringCallback) << "and without imageMutex";
 }
 

@@ -161,19 +161,21 @@ TEST_F(MultiStation, StationsKeepTheirOwnValues) {
     ASSERT_EQ(Write(7, "64", "34 12", 1, 1), 1);
     ASSERT_EQ(Write(2, "10", "01", 1, 1), 1);
     ASSERT_EQ(Write(7, "64", "CD AB", 1, 2), 1);
-    EXPECT_EQ(ReadHex(1, 7, "64", 1), "34 12");
-    EXPECT_EQ(ReadHex(2, 7, "64", 1), "CD AB");
+    EXPECT_EQ(ReadHex(1, 7, "64", 1), "12 34");
+    EXPECT_EQ(ReadHex(2, 7, "64", 1), "AB CD");
     EXPECT_EQ(ReadHex(1, 2, "10", 1), "01");
     EXPECT_EQ(ReadHex(2, 2, "10", 1), "00");
 }
 
-// The host's bytes are kept as given; decoded words keep the wire's order.
-TEST_F(MultiStation, WordBytesStayInTheOrderTheyCameIn) {
+// Words read from the PLC come high byte first; the host's written words
+// (low byte first) are kept the same way, so a value does not change its
+// byte order between the write and the next read of the PLC.
+TEST_F(MultiStation, WrittenWordsReadBackAsTheNextReplyWillBringThem) {
     ASSERT_EQ(Write(7, "0", "34 12 78 56", 2, 1), 1);
-    EXPECT_EQ(Entries(), "(1,7,0:34 12)(1,7,1:78 56)");
-    EXPECT_EQ(ReadHex(1, 7, "0", 2), "34 12 78 56");
-    Decode(1, 7, 0, 2, "12 34");
-    EXPECT_EQ(ReadHex(1, 7, "0", 1), "12 34");
+    EXPECT_EQ(Entries(), "(1,7,0:12 34)(1,7,1:56 78)");
+    EXPECT_EQ(ReadHex(1, 7, "0", 2), "12 34 56 78");
+    Decode(1, 7, 0, 4, "12 34 56 78");
+    EXPECT_EQ(ReadHex(1, 7, "0", 2), "12 34 56 78");
 }
 
 TEST_F(MultiStation, WritesSkipMissingBytesAndPointsOutsideTheArea) {

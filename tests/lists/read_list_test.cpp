@@ -105,7 +105,7 @@ const BuildCase kSingleStationCases[] = {
      false,
      kIntMax,
      {{0, "0", 2048}, {8, "8000", 33280}},
-     {{0, 0, 256, -1}, {8, 0, 33280, -1}}},
+     {{0, 0, 256, -1}, {8, 0, 32764, -1}, {8, 32764, 516, -1}}},
     {"WordVariablePastTheAreaEndIsClipped", false, 64, {{7, "1FF0", kIntMax}}, {{7, 8176, 16, -1}}},
     {"BitVariablePastTheAreaEndIsClipped", false, 64, {{0, "7F8", 100}}, {{0, 2040, 1, -1}}},
     {"VariableStartingAtOrPastTheEndIsLeftOut",

@@ -27,8 +27,7 @@ const PlcReadCase kPlcReadCases[] = {
     {"word_area7_one_word", 7, 0, 1, "7E 0B 00 00 00 00 0C 00 00 01 00 E8 17", 11, 2},
     {"word_area8_ten_words", 8, 0x100, 10, "7E 0B 00 00 00 00 0F 00 01 0A 00 DB 24", 29, 20},
     {"word_sum_multiple_of_256", 7, 0xE9, 0, "7E 0B 00 00 00 00 0C E9 00 00 00 00 FF", 9, 0},
-    {"word_fields_keep_low_16_bits", 10, 0x12345, 0x10003, "7E 0B 00 00 00 00 0B 45 23 03 00 7F 80",
-     2 * 0x10003 + 9, 2 * 0x10003},
+    {"word_address_keeps_low_16_bits", 10, 0x12345, 3, "7E 0B 00 00 00 00 0B 45 23 03 00 7F 80", 15, 6},
     {"bit_four_bytes_from_point_32", 0, 32, 4, "7E 0B 00 00 00 00 01 02 00 03 00 EF 10", 15, 6},
     {"bit_one_byte_from_point_0", 0, 0, 1, "7E 0B 00 00 00 00 01 00 00 01 00 F3 0C", 11, 2},
     {"bit_point_8_starts_at_word_0", 0, 8, 1, "7E 0B 00 00 00 00 01 00 00 01 00 F3 0C", 11, 2},
@@ -75,8 +74,8 @@ const TaggedReadCase kTaggedReadCases[] = {
      "16 00 00 03 01 00 07 00 00 00 20 00 05 00 00 00 00 00 00 00 00 46", 19, 10},
     {"bit_area_sends_the_point_unchanged", 0, 0, 3, 1, 0, 32, 4, 0, 0,
      "16 00 00 03 01 00 00 00 00 00 20 00 04 00 00 00 00 00 00 00 00 3E", 15, 6},
-    {"wide_values_keep_their_low_bits", 0x1FF, 0, 0x103, 0x2A1, 9, 0x12345678, 0x12345, -1, 0x01020304,
-     "16 FF 00 03 A1 00 09 12 34 56 78 23 45 FF FF FF FF 01 02 03 04 44", 2 * 0x12345 + 9, 2 * 0x12345},
+    {"wide_values_keep_their_low_bits", 0x1FF, 0, 0x103, 0x2A1, 9, 0x12345678, 0x2345, -1, 0x01020304,
+     "16 FF 00 03 A1 00 09 12 34 56 78 23 45 FF FF FF FF 01 02 03 04 44", 2 * 0x2345 + 9, 2 * 0x2345},
 };
 
 class TaggedReadFrame : public CodecTest, public ::testing::WithParamInterface<TaggedReadCase> {};
