@@ -5,6 +5,7 @@
 #include "driver/export.h"
 #include "driver/host_records.h"
 #include "image/areas.h"
+#include "lists/once_index.h"
 
 #include <QHash>
 #include <QList>
@@ -68,6 +69,10 @@ public:
     // pieces still wait; they are told of the failure when their last piece
     // ends. Guarded by listMutex.
     QSet<QPair<qint32, qint32>> failedOnceReads;
+
+    // Counts beside onceReadList, kept by the functions that change it.
+    // Guarded by listMutex.
+    velmora::OnceReadIndex onceReadIndex;
 
 private:
     Velmora(const Velmora &) = delete;

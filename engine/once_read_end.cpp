@@ -1,5 +1,7 @@
 #include "engine/once_read_end.h"
 
+#include "lists/once_queue.h"
+
 #include <QSet>
 
 namespace velmora {
@@ -8,13 +10,6 @@ namespace {
 
 QPair<qint32, qint32> RequesterOf(qint32 ownerKind, qint32 ownerId) { return {ownerKind, ownerId}; }
 
-// Requesters that still have a piece waiting in onceReadList.
-QSet<QPair<qint32, qint32>> WaitingRequesters(const Velmora &drv) {
-    QSet<QPair<qint32, qint32>> waiting;
-    for (const VarInfo &piece : drv.onceReadList) waiting.insert(RequesterOf(piece.ownerKind, piece.ownerId));
-    return waiting;
-}
-
 }  // namespace
 
 void SettleEndedOnceReads(Velmora &drv, const EndedOnceReads &ended, Notices &notices) {
@@ -22,11 +17,10 @@ void SettleEndedOnceReads(Velmora &drv, const EndedOnceReads &ended, Notices &no
     for (const EndedOnceRead &piece : ended) {
         if (piece.failed) drv.failedOnceReads.insert(RequesterOf(piece.ownerKind, piece.ownerId));
     }
-    const QSet<QPair<qint32, qint32>> waiting = WaitingRequesters(drv);
     QSet<QPair<qint32, qint32>> told;
     for (const EndedOnceRead &piece : ended) {
         const QPair<qint32, qint32> requester = RequesterOf(piece.ownerKind, piece.ownerId);
-        if (waiting.contains(requester) || told.contains(requester)) continue;
+        if (told.contains(requester) || HasOnceReadPieces(drv, piece.ownerKind, piece.ownerId)) continue;
         told.insert(requester);
         const bool failed = drv.failedOnceReads.remove(requester);
         notices.append({piece.ownerKind, piece.ownerId, failed ? kNotifyFailed : kNotifyCompleted});

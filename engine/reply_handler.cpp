@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/once_read_end.h"
 #include "image/image.h"
+#include "lists/once_queue.h"
 #include "protocol/frames.h"
 
 namespace velmora {
@@ -146,7 +147,7 @@ void FinishOnceRead(Velmora &drv, bool local, EndedOnceReads &ended) {
     const VarInfo &head = drv.onceReadList.at(0);
     if (local) ended.append({head.ownerKind, head.ownerId, drv.commFailed});
     KeepAsResult(drv, head);
-    drv.onceReadList.removeFirst();
+    RemoveOnceReadAt(drv, 0);
 }
 
 // The ended frame's request leaves its queue, or goes to the end of the ring.
@@ -170,32 +171,31 @@ void FinishRequest(Velmora &drv, bool local, EndedOnceReads &ended) {
     }
 }
 
-// Removes the entries that match; the host's own one-time reads among them
-// end as failed.
-template <typename Match>
-void RemoveEntries(QList<VarInfo> &list, Match match, int localTag, EndedOnceReads *ended) {
-    for (int i = 0; i < list.size();) {
-        const VarInfo &entry = list.at(i);
-        if (!match(entry)) {
-            ++i;
-            continue;
-        }
-        if (ended && entry.originTag == localTag) ended->append({entry.ownerKind, entry.ownerId, true});
-        list.removeAt(i);
-    }
-}
-
 // After a drop, the pending work that the failure affects goes: the writes
 // and one-time reads of the dropped frame's station, or all of them with one
-// station.
+// station. The host's own one-time reads among them end as failed.
 void PurgePendingWork(Velmora &drv, int failedStation, EndedOnceReads &ended) {
     const bool oneStation = !IsMultiStation(*drv.comInfo);
     const auto affected = [failedStation, oneStation](const VarInfo &entry) {
         return oneStation || entry.station == failedStation;
     };
     const int localTag = drv.comInfo->localTag;
-    RemoveEntries(drv.onceReadList, affected, localTag, &ended);
-    RemoveEntries(drv.writeList, affected, localTag, nullptr);
+    for (int i = 0; i < drv.onceReadList.size();) {
+        const VarInfo &entry = drv.onceReadList.at(i);
+        if (!affected(entry)) {
+            ++i;
+            continue;
+        }
+        if (entry.originTag == localTag) ended.append({entry.ownerKind, entry.ownerId, true});
+        RemoveOnceReadAt(drv, i);
+    }
+    for (int i = 0; i < drv.writeList.size();) {
+        if (affected(drv.writeList.at(i))) {
+            drv.writeList.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
 }
 
 // The bookkeeping of one reply, under listMutex; returns the result code and

@@ -3,6 +3,7 @@
 #include "engine/active_list.h"
 #include "engine/engine.h"
 #include "engine/once_read_end.h"
+#include "lists/once_queue.h"
 #include "protocol/frames.h"
 
 namespace velmora {
@@ -15,21 +16,24 @@ constexpr int kBurstTurns = 5;
 
 using FrameBuilder = void (*)(Velmora &, const VarInfo &);
 
-// Encodes the head of a list. A head that no builder encodes would hold its
-// list forever, so it is dropped instead; that turn sends nothing. Returns
-// whether the head was dropped.
-bool BuildHeadFrame(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
+// Encodes the head of a list; returns false when no builder encodes it. Such
+// a head would hold its list forever, so the caller drops it instead; that
+// turn sends nothing.
+bool BuildHeadFrame(Velmora &drv, const QList<VarInfo> &list, FrameBuilder builder) {
     builder(drv, list.at(0));
-    if (!drv.sendQueue.isEmpty()) return false;
-    list.removeFirst();
-    return true;
+    return !drv.sendQueue.isEmpty();
+}
+
+void BuildListHead(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
+    if (!BuildHeadFrame(drv, list, builder)) list.removeFirst();
 }
 
 // A one-time read's piece that could not be sent has failed; its requester
 // is told once its last piece is gone.
 void BuildOnceReadHead(Velmora &drv, FrameBuilder builder, Notices &notices) {
+    if (BuildHeadFrame(drv, drv.onceReadList, builder)) return;
     const VarInfo head = drv.onceReadList.at(0);
-    if (!BuildHeadFrame(drv, drv.onceReadList, builder)) return;
+    RemoveOnceReadAt(drv, 0);
     if (head.originTag != drv.comInfo->localTag) return;
     SettleEndedOnceReads(drv, {{head.ownerKind, head.ownerId, true}}, notices);
 }
@@ -45,7 +49,7 @@ void RunTurn(Velmora &drv, Notices &notices) {
     const FrameBuilder readBuilder = tagged ? BuildTaggedReadFrame : BuildReadFrame;
     if (!drv.writeList.isEmpty() && drv.writeBurst < kBurstTurns) {
         drv.activeList = kActiveWriteList;
-        BuildHeadFrame(drv, drv.writeList, tagged ? BuildTaggedWriteFrame : BuildWriteFrame);
+        BuildListHead(drv, drv.writeList, tagged ? BuildTaggedWriteFrame : BuildWriteFrame);
         ++drv.writeBurst;
     } else if (!drv.onceReadList.isEmpty() && drv.onceBurst < kBurstTurns) {
         drv.activeList = kActiveOnceReadList;
@@ -53,7 +57,7 @@ void RunTurn(Velmora &drv, Notices &notices) {
         ++drv.onceBurst;
     } else if (!drv.readList.isEmpty()) {
         drv.activeList = kActiveReadList;
-        BuildHeadFrame(drv, drv.readList, readBuilder);
+        BuildListHead(drv, drv.readList, readBuilder);
         ResetBursts(drv);
     } else {
         ResetBursts(drv);

@@ -5,10 +5,9 @@
 #include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/setup.h"
+#include "lists/once_queue.h"
 #include "lists/pieces.h"
 #include "protocol/frame_limits.h"
-
-#include <QSet>
 
 namespace velmora {
 
@@ -22,42 +21,16 @@ bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
-// The fields by which a one-time read is the same as a queued one.
-struct OnceReadKey {
-    qint32 ownerKind;
-    qint32 ownerId;
-    qint32 station;
-    qint32 area;
-    qint32 address;
-    qint32 count;
-};
-
-bool operator==(const OnceReadKey &a, const OnceReadKey &b) {
-    return a.ownerKind == b.ownerKind && a.ownerId == b.ownerId && a.station == b.station &&
-           a.area == b.area && a.address == b.address && a.count == b.count;
-}
-
-uint qHash(const OnceReadKey &key, uint seed) { return qHashBits(&key, sizeof key, seed); }
-
-OnceReadKey KeyOf(const VarInfo &request) {
-    return {request.ownerKind, request.ownerId, request.station,
-            request.area,      request.address, request.count};
-}
-
 // Appends the pieces of one request that are not queued yet, while the queue
 // has room. The caller holds listMutex.
 void QueueOnceReadPieces(Velmora &drv, const VarInfo &request, const QVector<PieceRange> &pieces) {
-    QSet<OnceReadKey> queued;
-    for (const VarInfo &entry : drv.onceReadList) queued.insert(KeyOf(entry));
     VarInfo copy = request;
     for (const PieceRange &piece : pieces) {
         copy.address = piece.address;
         copy.count = piece.count;
-        const OnceReadKey key = KeyOf(copy);
-        if (queued.contains(key)) continue;
+        if (IsOnceReadQueued(drv, copy)) continue;
         if (drv.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
-        queued.insert(key);
-        drv.onceReadList.append(copy);
+        AppendOnceRead(drv, copy);
     }
 }
 
@@ -114,7 +87,7 @@ int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {
     if (!request) return 0;
     if (appendUnchanged == kAppendAlways) {
         DriverLock lock(drv.listMutex);
-        drv.onceReadList.append(*request);
+        AppendOnceRead(drv, *request);
         return drv.onceReadList.size();
     }
     if (!drv.comInfo) return 0;

@@ -5,8 +5,11 @@
 #include "driver/velmora.h"
 #include "engine/active_list.h"
 #include "image/areas.h"
+#include "lists/lists.h"
 
 #include <QByteArray>
+
+#include <initializer_list>
 
 namespace enginetest {
 
@@ -58,6 +61,12 @@ inline VarInfo OnceRead(int ownerKind, int ownerId, int area, int address, int c
     r.ownerKind = ownerKind;
     r.ownerId = ownerId;
     return r;
+}
+
+// Queues one-time reads as they are, through the entry point that keeps the
+// queue's index.
+inline void QueueOnceReads(Velmora &drv, std::initializer_list<VarInfo> reads) {
+    for (VarInfo read : reads) velmora::AddListOnceReadVar(drv, &read, 1);
 }
 
 // Data bytes that the reply to a read of this request carries.

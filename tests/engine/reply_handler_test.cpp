@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Events, ReadCycleTest, ::testing::ValuesIn(kCycleCases)
 // ---- One-time reads and the host's notification -------------------------
 
 TEST_F(ReplyTest, OneTimeReadNotifiesOnceAfterItsLastPiece) {
-    drv->onceReadList = {OnceRead(4, 7, 8, 0, 2), OnceRead(4, 8, 8, 0, 2), OnceRead(4, 7, 8, 2, 2)};
+    QueueOnceReads(*drv, {OnceRead(4, 7, 8, 0, 2), OnceRead(4, 8, 8, 0, 2), OnceRead(4, 7, 8, 2, 2)});
     const QByteArray reply = ReadReply(kWordData);
     EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, reply), 1);
     EXPECT_TRUE(gNotifications.empty()) << "a piece of the same read still waits";
@@ -432,7 +432,7 @@ TEST_P(DropNotifyTest, DroppedOneTimeRead) {
     const DropNotifyCase &c = GetParam();
     info.multiStation = c.multiStation;
     for (size_t i = 0; i < c.ownerIds.size(); ++i) {
-        drv->onceReadList.append(OnceRead(2, c.ownerIds[i], 8, int(i) * 2, 2, c.stations[i]));
+        QueueOnceReads(*drv, {OnceRead(2, c.ownerIds[i], 8, int(i) * 2, 2, c.stations[i])});
     }
     EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, QByteArray()), 43);
     EXPECT_EQ(gNotifications, c.notifications);
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Drops, DropNotifyTest, ::testing::ValuesIn(kDropNotifyC
 TEST_F(ReplyTest, ForeignOneTimeReadNeverNotifies) {
     VarInfo read = OnceRead(2, 5, 8, 0, 2);
     read.originTag = kForeignTag;
-    drv->onceReadList = {read, read};
+    QueueOnceReads(*drv, {read, read});
     EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, ReadReply(kWordData)), 1);
     EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, QByteArray()), 143);
     EXPECT_TRUE(gNotifications.empty());
@@ -478,7 +478,7 @@ TEST_F(ReplyTest, ForeignOneTimeReadNeverNotifies) {
 
 TEST_F(ReplyTest, OneTimeReadEndsWithoutARegisteredCallback) {
     drv->notifyCallback = nullptr;
-    drv->onceReadList = {OnceRead(2, 5, 8, 0, 2)};
+    QueueOnceReads(*drv, {OnceRead(2, 5, 8, 0, 2)});
     EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, ReadReply(kWordData)), 1);
     EXPECT_TRUE(drv->onceReadList.isEmpty());
     EXPECT_TRUE(gNotifications.empty());
@@ -508,7 +508,7 @@ TEST_P(PurgeTest, DropClearsTheAffectedWork) {
         VarInfo write = WriteRequest(7, i, QByteArray::fromHex("0100"), writeStations[i]);
         write.ownerId = 1 + i;
         drv->writeList.append(write);
-        drv->onceReadList.append(OnceRead(2, 11 + i, 8, i * 2, 2, onceStations[i]));
+        QueueOnceReads(*drv, {OnceRead(2, 11 + i, 8, i * 2, 2, onceStations[i])});
     }
     drv->readList = {ReadBlock(9, 0, 2, 1), ReadBlock(9, 2, 2, 2)};
     QList<VarInfo> &list = c.failingList == velmora::kActiveWriteList      ? drv->writeList

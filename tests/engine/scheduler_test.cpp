@@ -22,7 +22,7 @@ protected:
         constexpr int kPending = 40;
         for (int i = 0; i < kPending; ++i) {
             if (writes) drv->writeList.append(WriteRequest(7, i, QByteArray::fromHex("3412")));
-            if (onceReads) drv->onceReadList.append(OnceRead(1, i, 8, i, 2));
+            if (onceReads) QueueOnceReads(*drv, {OnceRead(1, i, 8, i, 2)});
             if (reads) drv->readList.append(ReadBlock(9, i, 2));
         }
     }
@@ -156,7 +156,7 @@ TEST_P(FrameFamilyTest, BuilderFollowsFrameMode) {
         drv->writeList.append(
             WriteRequest(c.area, 1, QByteArray::fromHex(velmora::IsWordArea(c.area) ? "34127856" : "01")));
     } else if (c.list == velmora::kActiveOnceReadList) {
-        drv->onceReadList.append(OnceRead(2, 3, c.area, 0, 2));
+        QueueOnceReads(*drv, {OnceRead(2, 3, c.area, 0, 2)});
     } else {
         drv->readList.append(ReadBlock(c.area, 0, 2));
     }

@@ -16,6 +16,12 @@ using listtest::Place;
 
 constexpr int kCap = 1024;
 constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kAppendUnchanged = 1;
+
+// Queues a one-time read exactly as given, as a host may.
+void QueueAsGiven(Velmora &drv, VarInfo request) {
+    velmora::AddListOnceReadVar(drv, &request, kAppendUnchanged);
+}
 
 VarInfo Write(int station, int area, int address, int count, const char *data = "") {
     VarInfo w;
@@ -285,7 +291,7 @@ TEST(AddListOnceReadVar, CopiesTheRequestersFieldsUnchanged) {
 TEST(AddListOnceReadVar, WordCountZeroQueuesNothing) {
     ComInfo info = listtest::MakeInfo(64, false);
     auto drv = listtest::MakeDriver(info);
-    drv->onceReadList.append(OnceRead(9, "0", 1));
+    QueueAsGiven(*drv, OnceRead(9, "0", 1));
     VarInfo request = OnceRead(7, "10", 0);
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 1);
     EXPECT_EQ(drv->onceReadList.size(), 1);
@@ -326,7 +332,7 @@ TEST_F(OnceReadRepeats, AtTheCapNewPiecesAreDroppedAndRepeatsSkipped) {
     VarInfo filler = OnceRead(7, "0", 64);
     for (int i = 0; i < kCap - 2; ++i) {
         filler.ownerId = 1000 + i;
-        drv->onceReadList.append(filler);
+        QueueAsGiven(*drv, filler);
     }
     ASSERT_EQ(Ask(OnceRead(7, "40", 64)), kCap - 1);  // piece (64, 64) queued
     VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued, (128, 64) fits, (192, 64) dropped
@@ -352,7 +358,7 @@ TEST_P(OnceReadRefused, QueuesNothingAndLeavesTheRecordAlone) {
     const RefusedCase &c = GetParam();
     ComInfo info = listtest::MakeInfo(64, false);
     auto drv = listtest::MakeDriver(info);
-    drv->onceReadList.append(OnceRead(9, "0", 1));
+    QueueAsGiven(*drv, OnceRead(9, "0", 1));
     VarInfo request = OnceRead(c.area, c.text, c.count, 77);
     request.address = 555;
     request.aux1 = 1;
@@ -395,7 +401,7 @@ TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
     auto drv = std::make_unique<Velmora>();  // no settings needed
     VarInfo request = OnceRead(11, "zz", -4, 77);
     request.aux1 = 3;
-    for (int i = 0; i < kCap; ++i) drv->onceReadList.append(request);
+    for (int i = 0; i < kCap; ++i) QueueAsGiven(*drv, request);
     ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), kCap + 1);
     ExpectSameRecord(drv->onceReadList.last(), request);
     EXPECT_EQ(request.aux1, 3);

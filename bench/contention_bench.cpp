@@ -1,0 +1,151 @@
+// Latency of a screen's GetRegisterData and of one loop turn (ComCommunication
+// and DataCom) while three host threads hammer the other entry points flat
+// out, beside the same figures with no other thread running. Each reports
+// the median and the 99th percentile of single calls, in microseconds.
+#include "driver/setup.h"
+#include "engine/engine.h"
+#include "image/image.h"
+#include "lists/lists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kOnlineRunMode = 2;
+constexpr int kHammerThreads = 3;
+constexpr int kReadWords = 16;
+
+// A reply of the frame's length with correct check bytes.
+QByteArray SealedReply(int length) {
+    QByteArray reply(length, '\x11');
+    int sum = 0;
+    for (int i = 1; i < length - 2; ++i) sum += quint8(reply[i]);
+    reply[length - 2] = char((256 - sum % 256) % 256);
+    reply[length - 1] = char(sum % 256);
+    return reply;
+}
+
+struct Link {
+    Link() {
+        info.blockLimit = 64;
+        info.defaultStation = 1;
+        info.retryLimit = 3;
+        info.runMode = kOnlineRunMode;
+        velmora::SetComInfo(*drv, &info);
+        HostVarDesc var{};
+        var.area = 7;
+        var.addressText = QStringLiteral("0");
+        var.count = 256;
+        vars = {var};
+        QList<HostVarDesc *> list{&vars[0]};
+        velmora::ReCreatReadVarList(*drv, &list);
+    }
+
+    void Turn() {
+        const RequestFrame *frame = velmora::ComCommunication(*drv);
+        if (!frame) return;
+        const QByteArray reply = SealedReply(frame->replyLength);
+        velmora::DataCom(*drv, &reply, reply.size());
+    }
+
+    std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    std::vector<HostVarDesc> vars;
+};
+
+// Three host threads: one queues one-time reads of ever new requesters (the
+// queue stays near its cap), one writes values online, one adds writes and
+// cyclic reads as given.
+class Hammer {
+public:
+    Hammer(Velmora &drv, int threads) {
+        for (int t = 0; t < threads; ++t) workers.emplace_back([this, &drv, t] { Run(drv, t); });
+    }
+    ~Hammer() {
+        stop = true;
+        for (std::thread &w : workers) w.join();
+    }
+
+private:
+    void Run(Velmora &drv, int which) {
+        const QString text = QStringLiteral("100");
+        const QByteArray values(2 * kReadWords, '\x22');
+        VarInfo request;
+        request.area = 8;
+        request.addressText = QStringLiteral("8000");
+        request.count = 200;
+        request.ownerKind = 3;
+        for (int n = 0; !stop; ++n) {
+            switch (which) {
+                case 0:
+                    request.ownerId = n;
+                    request.addressText = QStringLiteral("8000");
+                    request.count = 200;
+                    velmora::AddListOnceReadVar(drv, &request, 0);
+                    break;
+                case 1:
+                    velmora::SetRegisterData(drv, nullptr, 7, &text, 1, &values, kReadWords, 1, n);
+                    break;
+                default: {
+                    VarInfo write = request;
+                    write.area = 9;
+                    write.address = n % 1000;
+                    write.count = 1;
+                    write.data = QByteArray(2, '\x33');
+                    velmora::AddListWriteVar(drv, &write, 0);
+                    velmora::AddListReadVar(drv, &write);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+};
+
+void ReportLatencies(benchmark::State &state, std::vector<double> &micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+template <typename Call>
+void Measure(benchmark::State &state, Call call) {
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    ReportLatencies(state, micros);
+}
+
+void BM_GetRegisterData(benchmark::State &state) {
+    Link link;
+    const QString text = QStringLiteral("0");
+    QByteArray out;
+    Hammer hammer(*link.drv, int(state.range(0)));
+    Measure(state, [&] { velmora::GetRegisterData(*link.drv, 7, &text, 1, &out, kReadWords); });
+}
+BENCHMARK(BM_GetRegisterData)->ArgName("threads")->Arg(0)->Arg(kHammerThreads)->UseRealTime();
+
+void BM_LoopTurn(benchmark::State &state) {
+    Link link;
+    Hammer hammer(*link.drv, int(state.range(0)));
+    Measure(state, [&] { link.Turn(); });
+}
+BENCHMARK(BM_LoopTurn)->ArgName("threads")->Arg(0)->Arg(kHammerThreads)->UseRealTime();
+
+}  // namespace
