@@ -37,19 +37,6 @@ struct Reentry {
     bool nextFrame = false;
 } reentry;
 
-VarInfo OnceReadOf(const Variable &v, int ownerId, int localTag) {
-    VarInfo r;
-    r.ownerKind = kOwnerKind;
-    r.ownerId = ownerId;
-    r.originTag = localTag;
-    r.name = v.name;
-    r.addressText = v.text;
-    r.area = v.area;
-    r.station = v.station;
-    r.count = v.count;
-    return r;
-}
-
 // When the first one-time read ends, the panel queues the next one, writes
 // values, adds requests, rebuilds its read list, reads a value and asks for
 // the next frame, all from inside the callback.

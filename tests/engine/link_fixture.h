@@ -96,6 +96,20 @@ inline std::string Differences(const plcsim::Memory &actual, const plcsim::Memor
     return text;
 }
 
+// The host's record of a one-time read of a variable, for the cutting path.
+inline VarInfo OnceReadOf(const Variable &v, int ownerId, int localTag) {
+    VarInfo r;
+    r.ownerKind = kOwnerKind;
+    r.ownerId = ownerId;
+    r.originTag = localTag;
+    r.name = v.name;
+    r.addressText = v.text;
+    r.area = v.area;
+    r.station = v.station;
+    r.count = v.count;
+    return r;
+}
+
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override { heard.clear(); }
@@ -148,18 +162,7 @@ protected:
     // What GetRegisterData gives for values read from the PLC.
     QByteArray ReadBack(const Variable &v) { return PlcValues(*plc, v, MultiStation()); }
 
-    VarInfo OnceReadRequest(const Variable &v, int ownerId) {
-        VarInfo r;
-        r.ownerKind = kOwnerKind;
-        r.ownerId = ownerId;
-        r.originTag = info.localTag;
-        r.name = v.name;
-        r.addressText = v.text;
-        r.area = v.area;
-        r.station = v.station;
-        r.count = v.count;
-        return r;
-    }
+    VarInfo OnceReadRequest(const Variable &v, int ownerId) { return OnceReadOf(v, ownerId, info.localTag); }
 
     std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
     ComInfo info = enginetest::DefaultInfo();
