@@ -2,7 +2,7 @@
 // and DataCom) while three host threads hammer the other entry points flat
 // out, beside the same figures with no other thread running. Each reports
 // the median and the 99th percentile of single calls, in microseconds.
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "lists/lists.h"

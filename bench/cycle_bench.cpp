@@ -1,6 +1,6 @@
 // Cost of one transaction in the driver: build the next frame, judge a good
 // reply, decode it and rotate the read list.
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "lists/lists.h"
 

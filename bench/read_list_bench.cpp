@@ -1,6 +1,6 @@
 // How the read list builder and the station cache scale with the size of a
 // project: both run under a lock that holds up the communication loop.
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "image/image.h"
 #include "lists/lists.h"
 

@@ -2,11 +2,7 @@
 // only forwards to the internal operation of the same name.
 #include "driver/exports.h"
 
-#include "driver/setup.h"
-#include "driver/velmora.h"
-#include "engine/engine.h"
-#include "image/image.h"
-#include "lists/lists.h"
+#include "driver/entry_points.h"
 
 namespace {
 // Constructed when the library is loaded, destroyed when it is unloaded.
@@ -17,7 +13,9 @@ extern "C" {
 
 void SetComInfo(ComInfo *info) { velmora::SetComInfo(theDriver, info); }
 
-void RegistCallBackFuncIntf(NotifyCallback callback, qint32) { velmora::RegistCallBackFuncIntf(theDriver, callback); }
+void RegistCallBackFuncIntf(NotifyCallback callback, qint32) {
+    velmora::RegistCallBackFuncIntf(theDriver, callback);
+}
 
 void FlashLocalRegister(qint32, qint32, qint32) {}
 
@@ -43,7 +41,9 @@ qint32 AddListOnceReadVar(VarInfo *request, qint32 appendUnchanged) {
 
 RequestFrame *ComCommunication() { return velmora::ComCommunication(theDriver); }
 
-VarInfo *DataCom(const QByteArray *reply, qint32 length) { return velmora::DataCom(theDriver, reply, length); }
+VarInfo *DataCom(const QByteArray *reply, qint32 length) {
+    return velmora::DataCom(theDriver, reply, length);
+}
 
 qint32 GetRegisterData(void *, qint32 area, const QString *addressText, qint32 station, QByteArray *output,
                        qint32 count) {

@@ -4,6 +4,8 @@
 // members. Both are asserted at the end of this file.
 #pragma once
 
+#include "driver/codes.h"
+
 #include <QByteArray>
 #include <QString>
 

@@ -5,8 +5,6 @@
 
 namespace velmora {
 
-constexpr int kRunModeOnline = 2;
-
 // The block limit in use: a limit below 1 would divide by zero and means
 // nothing sensible, so it is taken as 1.
 inline int EffectiveBlockLimit(const ComInfo &info) { return info.blockLimit < 1 ? 1 : info.blockLimit; }

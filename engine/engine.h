@@ -1,9 +1,21 @@
 // The transaction engine: which request goes out next, and what a reply does.
 #pragma once
 
-#include "driver/velmora.h"
+#include "engine/transaction.h"
+#include "image/register_image.h"
+#include "lists/request_lists.h"
 
 namespace velmora {
+
+// What a loop turn works on: the transaction it owns, the other parts it
+// uses through their owners' functions, and the host's settings and callback.
+struct LoopParts {
+    Transaction &transaction;
+    RequestLists &lists;
+    RegisterImage &image;
+    ComInfo *comInfo;
+    NotifyCallback notifyCallback;
+};
 
 // Result kinds of a reply check, turned into codes by MakeResultCode.
 enum ResultKind {
@@ -18,13 +30,20 @@ enum ResultKind {
 };
 
 // The frame in flight, or a newly built one; null when there is nothing to send.
-RequestFrame *ComCommunication(Velmora &drv);
+RequestFrame *ComCommunication(const LoopParts &parts);
 
 // Judges the reply to the frame in flight and does the bookkeeping.
-VarInfo *DataCom(Velmora &drv, const QByteArray *reply, int length);
+VarInfo *DataCom(const LoopParts &parts, const QByteArray *reply, int length);
 
-int CheckLocalReply(Velmora &drv, const QByteArray &reply, int length);
-int CheckForeignReply(Velmora &drv, const QByteArray &reply, int length);
-int MakeResultCode(const Velmora &drv, int kind);
+// Rebuilds the read list from the host's variables and restarts the read pass.
+int ReCreatReadVarList(const LoopParts &parts, const QList<HostVarDesc *> *variables);
+
+int CheckLocalReply(const LoopParts &parts, const QByteArray &reply, int length);
+int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int length);
+int MakeResultCode(const Transaction &transaction, int kind);
+
+// Calls the host's callback for each notice, in order. listMutex must not be
+// held, so that the callback may use every entry point.
+void MakeNotifications(const LoopParts &parts, const Notices &notices);
 
 }  // namespace velmora

@@ -1,84 +1,72 @@
 // Which request list gets the next turn, and the frame in flight.
 #include "driver/lock.h"
-#include "engine/active_list.h"
 #include "engine/engine.h"
-#include "engine/once_read_end.h"
-#include "lists/once_queue.h"
+#include "image/image.h"
 #include "protocol/frames.h"
 
 namespace velmora {
 
 namespace {
 
-// Turns in a row that writeList, then onceReadList, may take before a cyclic
-// read (or an idle turn) resets both counts.
-constexpr int kBurstTurns = 5;
+using FrameBuilder = std::optional<RequestFrame> (*)(const VarInfo &);
 
-using FrameBuilder = void (*)(Velmora &, const VarInfo &);
-
-// Encodes the head of a list; returns false when no builder encodes it. Such
-// a head would hold its list forever, so the caller drops it instead; that
-// turn sends nothing.
-bool BuildHeadFrame(Velmora &drv, const QList<VarInfo> &list, FrameBuilder builder) {
-    builder(drv, list.at(0));
-    return !drv.sendQueue.isEmpty();
+FrameBuilder BuilderFor(qint32 list, bool tagged) {
+    if (list == kActiveWriteList) return tagged ? BuildTaggedWriteFrame : BuildWriteFrame;
+    return tagged ? BuildTaggedReadFrame : BuildReadFrame;
 }
 
-void BuildListHead(Velmora &drv, QList<VarInfo> &list, FrameBuilder builder) {
-    if (!BuildHeadFrame(drv, list, builder)) list.removeFirst();
-}
-
-// A one-time read's piece that could not be sent has failed; its requester
-// is told once its last piece is gone.
-void BuildOnceReadHead(Velmora &drv, FrameBuilder builder, Notices &notices) {
-    if (BuildHeadFrame(drv, drv.onceReadList, builder)) return;
-    const VarInfo head = drv.onceReadList.at(0);
-    RemoveOnceReadAt(drv, 0);
-    if (head.originTag != drv.comInfo->localTag) return;
-    SettleEndedOnceReads(drv, {{head.ownerKind, head.ownerId, true}}, notices);
-}
-
-void ResetBursts(Velmora &drv) {
-    drv.writeBurst = 0;
-    drv.onceBurst = 0;
-}
-
-// One scheduling turn; the caller holds listMutex and sendQueue is empty.
-void RunTurn(Velmora &drv, Notices &notices) {
-    const bool tagged = drv.comInfo->frameMode != 0;
-    const FrameBuilder readBuilder = tagged ? BuildTaggedReadFrame : BuildReadFrame;
-    if (!drv.writeList.isEmpty() && drv.writeBurst < kBurstTurns) {
-        drv.activeList = kActiveWriteList;
-        BuildListHead(drv, drv.writeList, tagged ? BuildTaggedWriteFrame : BuildWriteFrame);
-        ++drv.writeBurst;
-    } else if (!drv.onceReadList.isEmpty() && drv.onceBurst < kBurstTurns) {
-        drv.activeList = kActiveOnceReadList;
-        BuildOnceReadHead(drv, readBuilder, notices);
-        ++drv.onceBurst;
-    } else if (!drv.readList.isEmpty()) {
-        drv.activeList = kActiveReadList;
-        BuildListHead(drv, drv.readList, readBuilder);
-        ResetBursts(drv);
-    } else {
-        ResetBursts(drv);
-        drv.comInfo->readCycleDone = 1;
+// A frame goes out: it becomes the frame in flight, marked as the one frame
+// of its request (tagged writes leave the host's frame counters alone), and
+// a write shows its values in the image from now on. PLC writes do that only
+// while the link works: while it fails, the writer has already done it.
+void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, bool tagged) {
+    ComInfo &info = *parts.comInfo;
+    parts.transaction.sendQueue.append(frame);
+    const bool taggedWrite = tagged && list == kActiveWriteList;
+    if (!taggedWrite) {
+        info.framesDone = 0;
+        info.framesTotal = 1;
     }
+    if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
+        WriteImageValues(parts.image, info, frame.request);
+}
+
+// One scheduling turn; the caller holds listMutex and sendQueue is empty. A
+// head that no builder encodes would hold its list forever, so it is dropped
+// instead; that turn sends nothing.
+void RunTurn(const LoopParts &parts, Notices &notices) {
+    const qint32 list = NextTurn(parts.lists);
+    if (list == kActiveNone) {
+        parts.comInfo->readCycleDone = 1;
+        return;
+    }
+    parts.transaction.activeList = list;
+    const bool tagged = parts.comInfo->frameMode != 0;
+    const std::optional<RequestFrame> frame = BuilderFor(list, tagged)(HeadOf(parts.lists, list));
+    if (frame) {
+        SendFrame(parts, *frame, list, tagged);
+        return;
+    }
+    EndedOnceReads ended;
+    DropHead(parts.lists, list, parts.comInfo->localTag, ended);
+    SettleEndedOnceReads(parts.lists, ended, notices);
 }
 
 }  // namespace
 
-RequestFrame *ComCommunication(Velmora &drv) {
-    if (!drv.comInfo) return nullptr;
+RequestFrame *ComCommunication(const LoopParts &parts) {
+    if (!parts.comInfo) return nullptr;
+    QList<RequestFrame> &sendQueue = parts.transaction.sendQueue;
     // A frame in flight is sent again as it is, without any lock.
-    if (drv.sendQueue.isEmpty()) {
+    if (sendQueue.isEmpty()) {
         Notices notices;
         {
-            DriverLock lock(drv.listMutex);
-            RunTurn(drv, notices);
+            DriverLock lock(ListMutex(parts.lists));
+            RunTurn(parts, notices);
         }
-        MakeNotifications(drv, notices);
+        MakeNotifications(parts, notices);
     }
-    return drv.sendQueue.isEmpty() ? nullptr : &drv.sendQueue.first();
+    return sendQueue.isEmpty() ? nullptr : &sendQueue.first();
 }
 
 }  // namespace velmora

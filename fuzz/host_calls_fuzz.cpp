@@ -1,6 +1,6 @@
 // Drives the driver with arbitrary sequences of host calls and arbitrary
 // reply bytes: nothing may crash, read or write out of bounds, or leak.
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "lists/lists.h"
@@ -37,8 +37,8 @@ public:
         return out;
     }
     QString text() {
-        static const char *const kTexts[] = {"0", "10", "1A", "7FFF", "8000", "8010", "FFFF", "xyz", "", "-5",
-                                             "7FFFFFFF", "FFFFFFFF"};
+        static const char *const kTexts[] = {"0",    "10",  "1A", "7FFF", "8000",     "8010",
+                                             "FFFF", "xyz", "",   "-5",   "7FFFFFFF", "FFFFFFFF"};
         const uint8_t pick = byte();
         if (pick < 200) return QString::fromLatin1(kTexts[pick % (sizeof kTexts / sizeof *kTexts)]);
         return QString::number(number(), 16);
@@ -81,10 +81,24 @@ VarInfo Request(Input &in) {
 void OneCall(Velmora &drv, ComInfo &info, Input &in) {
     QByteArray out;
     switch (in.byte() % 10) {
-        case 0: RebuildReadList(drv, in); break;
-        case 1: { VarInfo r = Request(in); velmora::AddListReadVar(drv, &r); break; }
-        case 2: { VarInfo r = Request(in); velmora::AddListWriteVar(drv, &r, in.byte() % 2); break; }
-        case 3: { VarInfo r = Request(in); velmora::AddListOnceReadVar(drv, &r, in.byte() % 2); break; }
+        case 0:
+            RebuildReadList(drv, in);
+            break;
+        case 1: {
+            VarInfo r = Request(in);
+            velmora::AddListReadVar(drv, &r);
+            break;
+        }
+        case 2: {
+            VarInfo r = Request(in);
+            velmora::AddListWriteVar(drv, &r, in.byte() % 2);
+            break;
+        }
+        case 3: {
+            VarInfo r = Request(in);
+            velmora::AddListOnceReadVar(drv, &r, in.byte() % 2);
+            break;
+        }
         case 4: {
             const QString name = in.text();
             const QString text = in.text();
@@ -99,7 +113,9 @@ void OneCall(Velmora &drv, ComInfo &info, Input &in) {
             velmora::GetRegisterData(drv, area, &text, in.byte() % 4, &out, in.number());
             break;
         }
-        case 6: velmora::ComCommunication(drv); break;
+        case 6:
+            velmora::ComCommunication(drv);
+            break;
         case 7: {
             const QByteArray reply = in.bytes();
             const int shift = int(in.byte() % 5) - 2;

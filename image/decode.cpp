@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "image/image_access.h"
 #include "image/station_cache.h"
@@ -10,8 +11,8 @@ namespace velmora {
 namespace {
 
 // Data byte j of a bit reply is the PLC's byte 2 * (first point / 16) + j.
-void DecodeImageBits(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
-    const BitSpan bits = BitArea(drv, frame.request.area);
+void DecodeImageBits(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply) {
+    const BitSpan bits = BitArea(image, frame.request.area);
     const qint64 firstByte = BitReplyFirstByte(frame.request.address);
     const IndexRange range = ClipToArea(firstByte, frame.dataLength, bits.size);
     for (int j = range.first; j < range.last; ++j) {
@@ -21,8 +22,8 @@ void DecodeImageBits(Velmora &drv, const RequestFrame &frame, const QByteArray &
 }
 
 // The reply carries each word high byte first.
-void DecodeImageWords(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
-    const WordSpan words = WordArea(drv, frame.request.area);
+void DecodeImageWords(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply) {
+    const WordSpan words = WordArea(image, frame.request.area);
     const int address = frame.request.address;
     const IndexRange range = ClipToArea(address, frame.dataLength / kBytesPerWord, words.size);
     for (int k = range.first; k < range.last; ++k) {
@@ -35,16 +36,21 @@ void DecodeImageWords(Velmora &drv, const RequestFrame &frame, const QByteArray 
 
 }  // namespace
 
-void DecodeReplyData(Velmora &drv, const QByteArray &reply) {
-    if (!drv.comInfo || drv.sendQueue.isEmpty()) return;
-    const RequestFrame &frame = drv.sendQueue.at(0);
+void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
+                     const QByteArray &reply) {
     const int area = frame.request.area;
-    const bool multiStation = IsMultiStation(*drv.comInfo);
+    const bool multiStation = IsMultiStation(info);
     if (IsBitArea(area)) {
-        multiStation ? DecodeCacheBits(drv, frame, reply) : DecodeImageBits(drv, frame, reply);
+        multiStation ? DecodeCacheBits(image, frame, reply) : DecodeImageBits(image, frame, reply);
     } else if (IsWordArea(area)) {
-        multiStation ? DecodeCacheWords(drv, frame, reply) : DecodeImageWords(drv, frame, reply);
+        multiStation ? DecodeCacheWords(image, frame, reply) : DecodeImageWords(image, frame, reply);
     }
+}
+
+void StoreReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
+                    const QByteArray &reply) {
+    DriverLock lock(image.imageMutex);
+    DecodeReplyData(image, info, frame, reply);
 }
 
 }  // namespace velmora

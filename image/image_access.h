@@ -3,7 +3,8 @@
 // hold imageMutex.
 #pragma once
 
-#include "driver/velmora.h"
+#include "driver/host_records.h"
+#include "image/register_image.h"
 #include "protocol/bytes.h"
 
 #include <QByteArray>
@@ -45,11 +46,11 @@ inline qint64 BitReplyFirstByte(int firstPoint) {
 }
 
 // Host reads from the fixed image into output (already sized), from index 0.
-void ReadImageBits(Velmora &drv, int area, int address, int count, char *output);
-void ReadImageWords(Velmora &drv, int area, int address, int count, char *output);
+void ReadImageBits(RegisterImage &image, int area, int address, int count, char *output);
+void ReadImageWords(RegisterImage &image, int area, int address, int count, char *output);
 
 // Request values into the fixed image; points outside the area are skipped.
-void WriteImageBits(Velmora &drv, const VarInfo &request);
-void WriteImageWords(Velmora &drv, const VarInfo &request);
+void WriteImageBits(RegisterImage &image, const VarInfo &request);
+void WriteImageWords(RegisterImage &image, const VarInfo &request);
 
 }  // namespace velmora

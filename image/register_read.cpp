@@ -2,7 +2,7 @@
 
 #include "driver/lock.h"
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/address_text.h"
 #include "image/image_access.h"
 #include "image/station_cache.h"
 
@@ -18,8 +18,8 @@ int OutputBytes(int area, int count) { return IsBitArea(area) ? count : count * 
 
 }  // namespace
 
-void ReadImageBits(Velmora &drv, int area, int address, int count, char *output) {
-    const BitSpan bits = BitArea(drv, area);
+void ReadImageBits(RegisterImage &image, int area, int address, int count, char *output) {
+    const BitSpan bits = BitArea(image, area);
     const IndexRange range = ClipToArea(address, count, bits.size * kPointsPerByte);
     for (int i = range.first; i < range.last; ++i) {
         const int point = address + i;
@@ -28,8 +28,8 @@ void ReadImageBits(Velmora &drv, int area, int address, int count, char *output)
 }
 
 // The host receives each word low byte first.
-void ReadImageWords(Velmora &drv, int area, int address, int count, char *output) {
-    const WordSpan words = WordArea(drv, area);
+void ReadImageWords(RegisterImage &image, int area, int address, int count, char *output) {
+    const WordSpan words = WordArea(image, area);
     const IndexRange range = ClipToArea(address, count, words.size);
     for (int k = range.first; k < range.last; ++k) {
         const quint16 word = words.words[address + k];
@@ -40,25 +40,25 @@ void ReadImageWords(Velmora &drv, int area, int address, int count, char *output
 
 // Copies count points from the image (or the station's cache) into the host's
 // array. Reads that start below 0 or run past the area's end are refused.
-int GetRegisterData(Velmora &drv, int area, const QString *addressText, int station, QByteArray *output,
-                    int count) {
-    if (!drv.comInfo || !addressText || !output) return kRefused;
+int GetRegisterData(RegisterImage &image, const ComInfo *info, int area, const QString *addressText,
+                    int station, QByteArray *output, int count) {
+    if (!info || !addressText || !output) return kRefused;
     const int address = addressFromText(area, *addressText);
     if (address < 0) return kRefused;
     if (!IsValidArea(area) || count <= 0) return kRead;
     if (qint64(address) + count > kAreaPoints[area]) return kRefused;
 
-    DriverLock lock(drv.imageMutex);
+    DriverLock lock(image.imageMutex);
     const int size = OutputBytes(area, count);
     if (output->size() < size) output->resize(size);
     char *out = output->data();
-    const bool multiStation = IsMultiStation(*drv.comInfo);
+    const bool multiStation = IsMultiStation(*info);
     if (IsBitArea(area)) {
-        multiStation ? ReadCacheBits(drv, station, area, address, count, out)
-                     : ReadImageBits(drv, area, address, count, out);
+        multiStation ? ReadCacheBits(image, station, area, address, count, out)
+                     : ReadImageBits(image, area, address, count, out);
     } else {
-        multiStation ? ReadCacheWords(drv, station, area, address, count, out)
-                     : ReadImageWords(drv, area, address, count, out);
+        multiStation ? ReadCacheWords(image, station, area, address, count, out)
+                     : ReadImageWords(image, area, address, count, out);
     }
     return kRead;
 }

@@ -2,7 +2,7 @@
 
 #include "driver/lock.h"
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/address_text.h"
 #include "image/image_access.h"
 #include "image/station_cache.h"
 #include "lists/lists.h"
@@ -14,19 +14,25 @@ namespace {
 
 constexpr int kRefused = 0;
 constexpr int kImageWritten = 1;
-constexpr int kWriteDirection = 1;
 constexpr int kFirstOnlineArea = 1;  // area 0 is never written to the PLC
 constexpr int kReplaceQueued = 0;    // AddListWriteVar: replace an equal pending write
 
+// What one SetRegisterData call works on.
+struct WriteCall {
+    RegisterImage &image;
+    RequestLists &lists;
+    const ComInfo &info;
+    bool linkFailing;
+};
+
 // The request that every write of one call starts from; address, count and
 // data are filled in per request.
-VarInfo WriteRequestTemplate(const Velmora &drv, const QString *name, int area, const QString &addressText,
+VarInfo WriteRequestTemplate(const ComInfo &info, const QString *name, int area, const QString &addressText,
                              int station, int ownerKind, int ownerId) {
-    const ComInfo &info = *drv.comInfo;
     VarInfo request;
     request.ownerKind = ownerKind;
     request.ownerId = ownerId;
-    request.direction = kWriteDirection;
+    request.direction = kDirectionWrite;
     request.modeTag = info.frameMode;
     request.originTag = info.localTag;
     if (name) request.name = *name;
@@ -44,30 +50,31 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
 }
 
 // Queues one write and, while the link is failing, shows it in the image at once.
-int QueueWrite(Velmora &drv, const VarInfo &request) {
-    const int queued = AddListWriteVar(drv, &request, kReplaceQueued);
-    if (drv.commFailed) WriteImageValues(drv, request);
+int QueueWrite(const WriteCall &call, const VarInfo &request) {
+    const int queued = AddListWriteVar(call.lists, &request, kReplaceQueued);
+    if (call.linkFailing) WriteImageValues(call.image, call.info, request);
     return queued;
 }
 
 // Each bit point becomes its own request of one point.
-int QueueBitWrites(Velmora &drv, VarInfo request, int address, const QByteArray &values, int count) {
+int QueueBitWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values, int count) {
     if (count < 1) return kRefused;
     int queued = kRefused;
     for (int i = 0; i < count; ++i) {
         request.address = address + i;
         request.count = 1;
         request.data = QByteArray(1, char(ByteAt(values, i)));
-        queued = QueueWrite(drv, request);
+        queued = QueueWrite(call, request);
     }
     return queued;
 }
 
 // Words go out in chunks of at most the block limit, and never more than
 // one frame of the settings' family holds.
-int QueueWordWrites(Velmora &drv, VarInfo request, int address, const QByteArray &values, int count) {
+int QueueWordWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values,
+                    int count) {
     if (count < 1) return kRefused;
-    const int limit = WriteChunkLimit(*drv.comInfo);
+    const int limit = WriteChunkLimit(call.info);
     int queued = kRefused;
     int first = 0;
     while (first < count) {
@@ -75,7 +82,7 @@ int QueueWordWrites(Velmora &drv, VarInfo request, int address, const QByteArray
         request.address = address + first;
         request.count = words;
         request.data = PaddedBytes(values, kBytesPerWord * first, kBytesPerWord * words);
-        queued = QueueWrite(drv, request);
+        queued = QueueWrite(call, request);
         first += words;
     }
     return queued;
@@ -89,27 +96,29 @@ bool RunsPastArea(int area, int address, int count) {
 
 // Writes host values into the image and, online, queues them for the PLC.
 // Writes that start below 0 or run past the area's end are refused.
-int SetRegisterData(Velmora &drv, const QString *name, int area, const QString *addressText, int station,
+int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *info, bool linkFailing,
+                    const QString *name, int area, const QString *addressText, int station,
                     const QByteArray *values, int count, int ownerKind, int ownerId) {
-    if (!drv.comInfo || !addressText || !values) return kRefused;
+    if (!info || !addressText || !values) return kRefused;
     const int address = addressFromText(area, *addressText);
     if (address < 0 || RunsPastArea(area, address, count)) return kRefused;
 
-    VarInfo request = WriteRequestTemplate(drv, name, area, *addressText, station, ownerKind, ownerId);
-    if (drv.comInfo->runMode != kRunModeOnline) {
+    VarInfo request = WriteRequestTemplate(*info, name, area, *addressText, station, ownerKind, ownerId);
+    if (info->runMode != kRunModeOnline) {
         request.address = address;
         request.count = count;
         request.data = *values;
-        WriteImageValues(drv, request);
+        WriteImageValues(image, *info, request);
         return kImageWritten;
     }
     if (area < kFirstOnlineArea || !IsValidArea(area)) return kRefused;
-    return IsBitArea(area) ? QueueBitWrites(drv, request, address, *values, count)
-                           : QueueWordWrites(drv, request, address, *values, count);
+    const WriteCall call{image, lists, *info, linkFailing};
+    return IsBitArea(area) ? QueueBitWrites(call, request, address, *values, count)
+                           : QueueWordWrites(call, request, address, *values, count);
 }
 
-void WriteImageBits(Velmora &drv, const VarInfo &request) {
-    const BitSpan bits = BitArea(drv, request.area);
+void WriteImageBits(RegisterImage &image, const VarInfo &request) {
+    const BitSpan bits = BitArea(image, request.area);
     const int given = std::min(request.count, request.data.size());
     const IndexRange range = ClipToArea(request.address, given, bits.size * kPointsPerByte);
     for (int i = range.first; i < range.last; ++i) {
@@ -121,8 +130,8 @@ void WriteImageBits(Velmora &drv, const VarInfo &request) {
 }
 
 // The host gives each word low byte first.
-void WriteImageWords(Velmora &drv, const VarInfo &request) {
-    const WordSpan words = WordArea(drv, request.area);
+void WriteImageWords(RegisterImage &image, const VarInfo &request) {
+    const WordSpan words = WordArea(image, request.area);
     const int given = std::min(request.count, request.data.size() / kBytesPerWord);
     const IndexRange range = ClipToArea(request.address, given, words.size);
     for (int k = range.first; k < range.last; ++k) {
@@ -132,14 +141,13 @@ void WriteImageWords(Velmora &drv, const VarInfo &request) {
     }
 }
 
-void WriteImageValues(Velmora &drv, const VarInfo &request) {
-    if (!drv.comInfo) return;
-    DriverLock lock(drv.imageMutex);
-    const bool multiStation = IsMultiStation(*drv.comInfo);
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
+    DriverLock lock(image.imageMutex);
+    const bool multiStation = IsMultiStation(info);
     if (IsBitArea(request.area)) {
-        multiStation ? WriteCacheBits(drv, request) : WriteImageBits(drv, request);
+        multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
     } else if (IsWordArea(request.area)) {
-        multiStation ? WriteCacheWords(drv, request) : WriteImageWords(drv, request);
+        multiStation ? WriteCacheWords(image, request) : WriteImageWords(image, request);
     }
 }
 

@@ -17,16 +17,16 @@ constexpr int kAddressKeyLimit = 1 << kAreaShift;
 constexpr int kNewEntryBytes = 4;  // a new entry holds four zero bytes
 
 // Search by comparison, for the triples that have no exact key.
-int ScanCache(const Velmora &drv, int station, int area, int address) {
-    for (int i = 0; i < drv.stationCache.size(); ++i) {
-        const StationCacheEntry &entry = drv.stationCache.at(i);
+int ScanCache(const RegisterImage &image, int station, int area, int address) {
+    for (int i = 0; i < image.stationCache.size(); ++i) {
+        const StationCacheEntry &entry = image.stationCache.at(i);
         if (entry.station == station && entry.area == area && entry.address == address) return i;
     }
     return -1;
 }
 
-QByteArray &CacheValue(Velmora &drv, int station, int area, int address) {
-    return drv.stationCache[FindOrAddCacheEntry(drv, station, area, address)].value;
+QByteArray &CacheValue(RegisterImage &image, int station, int area, int address) {
+    return image.stationCache[FindOrAddCacheEntry(image, station, area, address)].value;
 }
 
 quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
@@ -39,10 +39,11 @@ bool StationCacheKey(int station, int area, int address, quint64 *key) {
     return true;
 }
 
-int FindOrAddCacheEntry(Velmora &drv, int station, int area, int address) {
+int FindOrAddCacheEntry(RegisterImage &image, int station, int area, int address) {
     quint64 key = 0;
     const bool keyed = StationCacheKey(station, area, address, &key);
-    const int found = keyed ? drv.stationCacheIndex.value(key, -1) : ScanCache(drv, station, area, address);
+    const int found =
+        keyed ? image.stationCacheIndex.value(key, -1) : ScanCache(image, station, area, address);
     if (found >= 0) return found;
 
     StationCacheEntry entry;
@@ -50,30 +51,30 @@ int FindOrAddCacheEntry(Velmora &drv, int station, int area, int address) {
     entry.area = area;
     entry.address = address;
     entry.value = QByteArray(kNewEntryBytes, '\0');
-    drv.stationCache.append(entry);
-    const int index = drv.stationCache.size() - 1;
-    if (keyed) drv.stationCacheIndex.insert(key, index);
+    image.stationCache.append(entry);
+    const int index = image.stationCache.size() - 1;
+    if (keyed) image.stationCacheIndex.insert(key, index);
     return index;
 }
 
-void DecodeCacheBits(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
+void DecodeCacheBits(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply) {
     const VarInfo &request = frame.request;
     const qint64 firstGroup = BitReplyFirstByte(request.address);
     const IndexRange range = ClipToArea(firstGroup, frame.dataLength, BitAreaBytes(request.area));
     for (int j = range.first; j < range.last; ++j) {
-        QByteArray &value = CacheValue(drv, request.station, request.area, int(firstGroup + j));
+        QByteArray &value = CacheValue(image, request.station, request.area, int(firstGroup + j));
         value.clear();
         const qint64 at = qint64(frame.dataOffset) + j;
         if (ReplyHasByte(reply, at)) value.append(char(ByteAt(reply, int(at))));
     }
 }
 
-void DecodeCacheWords(Velmora &drv, const RequestFrame &frame, const QByteArray &reply) {
+void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply) {
     const VarInfo &request = frame.request;
     const int words = frame.dataLength / kBytesPerWord;
     const IndexRange range = ClipToArea(request.address, words, kAreaPoints[request.area]);
     for (int k = range.first; k < range.last; ++k) {
-        QByteArray &value = CacheValue(drv, request.station, request.area, request.address + k);
+        QByteArray &value = CacheValue(image, request.station, request.area, request.address + k);
         value.clear();
         const qint64 high = qint64(frame.dataOffset) + qint64(kBytesPerWord) * k;
         if (ReplyHasByte(reply, high + 1)) {
@@ -83,31 +84,31 @@ void DecodeCacheWords(Velmora &drv, const RequestFrame &frame, const QByteArray 
     }
 }
 
-void ReadCacheBits(Velmora &drv, int station, int area, int address, int count, char *output) {
+void ReadCacheBits(RegisterImage &image, int station, int area, int address, int count, char *output) {
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
     for (int i = range.first; i < range.last; ++i) {
         const int point = address + i;
-        const QByteArray &value = CacheValue(drv, station, area, point / kPointsPerByte);
+        const QByteArray &value = CacheValue(image, station, area, point / kPointsPerByte);
         output[i] = char((FirstByteOrZero(value) >> (point % kPointsPerByte)) & 1);
     }
 }
 
-void ReadCacheWords(Velmora &drv, int station, int area, int address, int count, char *output) {
+void ReadCacheWords(RegisterImage &image, int station, int area, int address, int count, char *output) {
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
     for (int k = range.first; k < range.last; ++k) {
-        const QByteArray &value = CacheValue(drv, station, area, address + k);
+        const QByteArray &value = CacheValue(image, station, area, address + k);
         const bool whole = value.size() >= kBytesPerWord;
         output[kBytesPerWord * k] = whole ? char(ByteAt(value, 0)) : '\0';
         output[kBytesPerWord * k + 1] = whole ? char(ByteAt(value, 1)) : '\0';
     }
 }
 
-void WriteCacheBits(Velmora &drv, const VarInfo &request) {
+void WriteCacheBits(RegisterImage &image, const VarInfo &request) {
     const int given = std::min(request.count, request.data.size());
     const IndexRange range = ClipToArea(request.address, given, kAreaPoints[request.area]);
     for (int i = range.first; i < range.last; ++i) {
         const int point = request.address + i;
-        QByteArray &value = CacheValue(drv, request.station, request.area, point / kPointsPerByte);
+        QByteArray &value = CacheValue(image, request.station, request.area, point / kPointsPerByte);
         const quint8 mask = quint8(1u << (point % kPointsPerByte));
         quint8 group = FirstByteOrZero(value);
         group = ByteAt(request.data, i) == kHostBitOn ? quint8(group | mask) : quint8(group & ~mask);
@@ -118,11 +119,11 @@ void WriteCacheBits(Velmora &drv, const VarInfo &request) {
 // The host gives each word low byte first; the cache keeps words in the
 // order a PLC reply brings them, high byte first, so that the host reads the
 // same bytes after its write as after the next read from the PLC.
-void WriteCacheWords(Velmora &drv, const VarInfo &request) {
+void WriteCacheWords(RegisterImage &image, const VarInfo &request) {
     const int given = std::min(request.count, request.data.size() / kBytesPerWord);
     const IndexRange range = ClipToArea(request.address, given, kAreaPoints[request.area]);
     for (int k = range.first; k < range.last; ++k) {
-        QByteArray &value = CacheValue(drv, request.station, request.area, request.address + k);
+        QByteArray &value = CacheValue(image, request.station, request.area, request.address + k);
         const int low = kBytesPerWord * k;
         value = QByteArray();
         value.append(char(ByteAt(request.data, low + 1)));

@@ -2,7 +2,8 @@
 // while multiStation is set. The callers hold imageMutex.
 #pragma once
 
-#include "driver/velmora.h"
+#include "driver/host_records.h"
+#include "image/register_image.h"
 
 namespace velmora {
 
@@ -11,16 +12,16 @@ namespace velmora {
 // in which case the cache is searched instead.
 bool StationCacheKey(int station, int area, int address, quint64 *key);
 
-// Reply data of the head frame into the entries of its station.
-void DecodeCacheBits(Velmora &drv, const RequestFrame &frame, const QByteArray &reply);
-void DecodeCacheWords(Velmora &drv, const RequestFrame &frame, const QByteArray &reply);
+// Reply data of a frame into the entries of its station.
+void DecodeCacheBits(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply);
+void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply);
 
 // Host reads into output (already sized), from index 0.
-void ReadCacheBits(Velmora &drv, int station, int area, int address, int count, char *output);
-void ReadCacheWords(Velmora &drv, int station, int area, int address, int count, char *output);
+void ReadCacheBits(RegisterImage &image, int station, int area, int address, int count, char *output);
+void ReadCacheWords(RegisterImage &image, int station, int area, int address, int count, char *output);
 
 // Request values into the entries of the request's station.
-void WriteCacheBits(Velmora &drv, const VarInfo &request);
-void WriteCacheWords(Velmora &drv, const VarInfo &request);
+void WriteCacheBits(RegisterImage &image, const VarInfo &request);
+void WriteCacheWords(RegisterImage &image, const VarInfo &request);
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
 #include "lists/pieces.h"
 
-#include "image/areas.h"
+#include "driver/areas.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // one-time reads that the host asked for, each kept free of repeats.
 #include "lists/lists.h"
 
+#include "driver/address_text.h"
+#include "driver/areas.h"
 #include "driver/lock.h"
 #include "driver/settings.h"
-#include "driver/setup.h"
-#include "lists/once_queue.h"
 #include "lists/pieces.h"
 #include "protocol/frame_limits.h"
 
@@ -13,8 +13,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kAppendAlways = 1;  // second argument that skips replacing and the cap
-constexpr int kQueueCap = 1024;   // entries beyond which the de-duplicating paths drop requests
+constexpr int kQueueCap = 1024;  // entries beyond which the de-duplicating paths drop requests
 
 // Whether a queued write goes to the same place as the new one.
 bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
@@ -23,21 +22,20 @@ bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
 
 // Appends the pieces of one request that are not queued yet, while the queue
 // has room. The caller holds listMutex.
-void QueueOnceReadPieces(Velmora &drv, const VarInfo &request, const QVector<PieceRange> &pieces) {
+void QueueOnceReadPieces(RequestLists &lists, const VarInfo &request, const QVector<PieceRange> &pieces) {
     VarInfo copy = request;
     for (const PieceRange &piece : pieces) {
         copy.address = piece.address;
         copy.count = piece.count;
-        if (IsOnceReadQueued(drv, copy)) continue;
-        if (drv.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
-        AppendOnceRead(drv, copy);
+        if (IsOnceReadQueued(lists, copy)) continue;
+        if (lists.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
+        AppendOnceRead(lists, copy);
     }
 }
 
 // The cutting path: the request's range in read pieces, queued once each. The
 // host's record is left holding the last piece.
-int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
-    const ComInfo &info = *drv.comInfo;
+int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &request) {
     const int area = request.area;
     if (!IsValidArea(area)) return 0;
     const int address = addressFromText(area, request.addressText);
@@ -50,24 +48,24 @@ int QueueOnceReadRange(Velmora &drv, VarInfo &request) {
         request.address = pieces.last().address;
         request.count = pieces.last().count;
     }
-    DriverLock lock(drv.listMutex);
-    QueueOnceReadPieces(drv, request, pieces);
-    return drv.onceReadList.size();
+    DriverLock lock(lists.listMutex);
+    QueueOnceReadPieces(lists, request, pieces);
+    return lists.onceReadList.size();
 }
 
 }  // namespace
 
-int AddListReadVar(Velmora &drv, const VarInfo *request) {
+int AddListReadVar(RequestLists &lists, const VarInfo *request) {
     if (!request) return 0;
-    DriverLock lock(drv.listMutex);
-    drv.readList.append(*request);
-    return drv.readList.size();
+    DriverLock lock(lists.listMutex);
+    lists.readList.append(*request);
+    return lists.readList.size();
 }
 
-int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
+int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways) {
     if (!request) return 0;
-    DriverLock lock(drv.listMutex);
-    QList<VarInfo> &list = drv.writeList;
+    DriverLock lock(lists.listMutex);
+    QList<VarInfo> &list = lists.writeList;
     if (appendAlways == kAppendAlways || list.size() < 2) {
         list.append(*request);
         return list.size();
@@ -83,15 +81,15 @@ int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
     return list.size();
 }
 
-int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {
+int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {
     if (!request) return 0;
-    if (appendUnchanged == kAppendAlways) {
-        DriverLock lock(drv.listMutex);
-        AppendOnceRead(drv, *request);
-        return drv.onceReadList.size();
+    if (appendUnchanged == kAppendUnchanged) {
+        DriverLock lock(lists.listMutex);
+        AppendOnceRead(lists, *request);
+        return lists.onceReadList.size();
     }
-    if (!drv.comInfo) return 0;
-    return QueueOnceReadRange(drv, *request);
+    if (!info) return 0;
+    return QueueOnceReadRange(lists, *info, *request);
 }
 
 }  // namespace velmora

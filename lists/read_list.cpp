@@ -2,9 +2,9 @@
 // blocks (one station), or cut and de-duplicated in host order (several).
 #include "lists/lists.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/address_text.h"
+#include "driver/areas.h"
 #include "lists/pieces.h"
 #include "protocol/frame_limits.h"
 
@@ -50,7 +50,7 @@ bool TakeVariable(const HostVarDesc *desc, const ComInfo &info, VarInfo &block) 
 qint64 CeilBytes(qint64 points) { return (points + kPointsPerByte - 1) / kPointsPerByte; }
 
 // Merges one word area's sorted pieces into blocks of at most limit words.
-void MergeWordPieces(Velmora &drv, const QList<VarInfo> &pieces, qint64 limit) {
+void MergeWordPieces(QList<VarInfo> &readList, const QList<VarInfo> &pieces, qint64 limit) {
     qint64 start = 0;
     qint64 size = 0;
     for (int i = 0; i < pieces.size(); ++i) {
@@ -59,25 +59,25 @@ void MergeWordPieces(Velmora &drv, const QList<VarInfo> &pieces, qint64 limit) {
         if (i > 0 && piece.address < start + size && end <= start + size) continue;
         if (i > 0 && end - start <= limit) {
             size = end - start;
-            drv.readList.last().count = qint32(size);
+            readList.last().count = qint32(size);
             continue;
         }
-        drv.readList.append(piece);
+        readList.append(piece);
         start = piece.address;
         size = piece.count;
     }
 }
 
 // Opens a bit block at the byte holding the piece's first point.
-void OpenBitBlock(Velmora &drv, const VarInfo &piece, qint64 bytes) {
+void OpenBitBlock(QList<VarInfo> &readList, const VarInfo &piece, qint64 bytes) {
     VarInfo block = piece;
     block.address = piece.address - piece.address % kPointsPerByte;
     block.count = qint32(bytes);
-    drv.readList.append(block);
+    readList.append(block);
 }
 
 // Merges one bit area's sorted pieces (in points) into blocks of bytes.
-void MergeBitPieces(Velmora &drv, const QList<VarInfo> &pieces, qint64 limitPoints) {
+void MergeBitPieces(QList<VarInfo> &readList, const QList<VarInfo> &pieces, qint64 limitPoints) {
     qint64 start = 0;
     qint64 bytes = 0;
     for (int i = 0; i < pieces.size(); ++i) {
@@ -87,34 +87,35 @@ void MergeBitPieces(Velmora &drv, const QList<VarInfo> &pieces, qint64 limitPoin
         if (i > 0 && piece.address < blockEnd && end <= blockEnd) continue;
         if (i > 0 && end - start <= limitPoints) {
             bytes = (end - start) / kPointsPerByte + 1;
-            drv.readList.last().count = qint32(bytes);
+            readList.last().count = qint32(bytes);
             continue;
         }
         // Only an area's first block is rounded up exactly.
         bytes = i == 0 ? CeilBytes(piece.address % kPointsPerByte + piece.count)
                        : WidenedBytes(piece.address, piece.count);
         start = piece.address - piece.address % kPointsPerByte;
-        OpenBitBlock(drv, piece, bytes);
+        OpenBitBlock(readList, piece, bytes);
     }
 }
 
 // One station: cut each variable into its area's piece list, sort each area,
 // then merge the areas in order 0 to 10.
-void BuildSingleStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarInfo block) {
+void BuildSingleStation(QList<VarInfo> &readList, const ComInfo &info, const QList<HostVarDesc *> &variables,
+                        VarInfo block) {
     QList<VarInfo> pieces[kAreaCount];
     for (const HostVarDesc *desc : variables) {
-        if (!TakeVariable(desc, *drv.comInfo, block)) continue;
-        const qint64 limit = ReadBlockLimit(*drv.comInfo, block.area);
+        if (!TakeVariable(desc, info, block)) continue;
+        const qint64 limit = ReadBlockLimit(info, block.area);
         const qint64 cut = IsBitArea(block.area) ? limit * kPointsPerByte : limit;
         SplitRange(block.count, qint32(std::min(cut, kMaxInt32)), block, pieces[block.area]);
     }
     for (int area = 0; area < kAreaCount; ++area) {
-        const qint64 limit = ReadBlockLimit(*drv.comInfo, area);
+        const qint64 limit = ReadBlockLimit(info, area);
         SortByAddress(pieces[area]);
         if (IsBitArea(area)) {
-            MergeBitPieces(drv, pieces[area], limit * kPointsPerByte);
+            MergeBitPieces(readList, pieces[area], limit * kPointsPerByte);
         } else {
-            MergeWordPieces(drv, pieces[area], limit);
+            MergeWordPieces(readList, pieces[area], limit);
         }
     }
 }
@@ -135,11 +136,12 @@ uint qHash(const BlockKey &key, uint seed) { return qHashBits(&key, sizeof key, 
 
 // Several stations: each variable's pieces in host order, exact duplicates of
 // any block already built left out.
-void BuildMultiStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarInfo block) {
+void BuildMultiStation(QList<VarInfo> &readList, const ComInfo &info, const QList<HostVarDesc *> &variables,
+                       VarInfo block) {
     QSet<BlockKey> built;
     for (const HostVarDesc *desc : variables) {
-        if (!TakeVariable(desc, *drv.comInfo, block)) continue;
-        const int limit = ReadBlockLimit(*drv.comInfo, block.area);
+        if (!TakeVariable(desc, info, block)) continue;
+        const int limit = ReadBlockLimit(info, block.area);
         for (const PieceRange &piece : CutRange(block.area, block.address, block.count, limit)) {
             const BlockKey key{block.station, block.area, piece.address, piece.count};
             if (built.contains(key)) continue;
@@ -147,27 +149,23 @@ void BuildMultiStation(Velmora &drv, const QList<HostVarDesc *> &variables, VarI
             VarInfo copy = block;
             copy.address = piece.address;
             copy.count = piece.count;
-            drv.readList.append(copy);
+            readList.append(copy);
         }
     }
 }
 
 }  // namespace
 
-int ReCreatReadVarList(Velmora &drv, const QList<HostVarDesc *> *variables) {
-    if (!variables || !drv.comInfo) return 0;
-    DriverLock lock(drv.listMutex);
-    drv.readList.clear();
-    if (variables->isEmpty()) return 0;
-    drv.readCursor = 0;
-    drv.comInfo->readCycleDone = 0;
-    const VarInfo block = BlockTemplate(*drv.comInfo);
-    if (IsMultiStation(*drv.comInfo)) {
-        BuildMultiStation(drv, *variables, block);
+int BuildReadList(RequestLists &lists, const ComInfo &info, const QList<HostVarDesc *> &variables) {
+    QList<VarInfo> &readList = lists.readList;
+    readList.clear();
+    const VarInfo block = BlockTemplate(info);
+    if (IsMultiStation(info)) {
+        BuildMultiStation(readList, info, variables, block);
     } else {
-        BuildSingleStation(drv, *variables, block);
+        BuildSingleStation(readList, info, variables, block);
     }
-    return drv.readList.size();
+    return readList.size();
 }
 
 void SortByAddress(QList<VarInfo> &list) {

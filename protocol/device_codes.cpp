@@ -1,5 +1,7 @@
 #include "protocol/frames.h"
 
+#include "driver/areas.h"
+
 namespace velmora {
 
 namespace {

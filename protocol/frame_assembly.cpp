@@ -88,8 +88,7 @@ int BitReadWordCount(int byteCount) { return byteCount / kBytesPerWord + 1; }
 
 int BitReadDataLength(int byteCount) { return WordReadDataLength(BitReadWordCount(byteCount)); }
 
-void QueueFrame(Velmora &drv, const QByteArray &bytes, const VarInfo &request, ReplyShape reply,
-                FrameCounters counters) {
+RequestFrame MakeFrame(const QByteArray &bytes, const VarInfo &request, ReplyShape reply) {
     RequestFrame frame;
     frame.frameBytes = bytes;
     frame.frameLength = bytes.size();
@@ -97,11 +96,7 @@ void QueueFrame(Velmora &drv, const QByteArray &bytes, const VarInfo &request, R
     frame.dataOffset = reply.dataOffset;
     frame.dataLength = reply.dataLength;
     frame.request = request;
-    drv.sendQueue.append(frame);
-    if (counters == FrameCounters::Reset && drv.comInfo) {
-        drv.comInfo->framesDone = 0;
-        drv.comInfo->framesTotal = 1;
-    }
+    return frame;
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 // Pieces that every frame builder shares: the PLC frame header, field
-// encoders, the check bytes of both families, and queuing a finished frame.
+// encoders, the check bytes of both families, and the finished frame.
 #pragma once
 
-#include "driver/velmora.h"
+#include "driver/host_records.h"
 
 namespace velmora {
 
@@ -48,11 +48,7 @@ int WordReadDataLength(int wordCount);
 int BitReadWordCount(int byteCount);
 int BitReadDataLength(int byteCount);
 
-enum class FrameCounters { Reset, Leave };
-
-// Appends the frame to sendQueue and, with Reset, marks it as the one frame
-// of the request in flight (when settings are there).
-void QueueFrame(Velmora &drv, const QByteArray &bytes, const VarInfo &request, ReplyShape reply,
-                FrameCounters counters);
+// The finished frame for a request.
+RequestFrame MakeFrame(const QByteArray &bytes, const VarInfo &request, ReplyShape reply);
 
 }  // namespace velmora

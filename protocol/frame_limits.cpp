@@ -1,7 +1,7 @@
 #include "protocol/frame_limits.h"
 
 #include "driver/settings.h"
-#include "image/areas.h"
+#include "driver/areas.h"
 #include "protocol/bytes.h"
 #include "protocol/frame_assembly.h"
 

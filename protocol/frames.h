@@ -1,8 +1,11 @@
-// Frame builders (each appends one RequestFrame to sendQueue) and the one
-// reply check that every reply goes through.
+// The frame codec: one builder per frame kind, each turning a request into
+// the frame that carries it (or nothing when no frame can), and the one
+// reply check that every reply goes through. Nothing here keeps state.
 #pragma once
 
-#include "driver/velmora.h"
+#include "driver/host_records.h"
+
+#include <optional>
 
 namespace velmora {
 
@@ -10,19 +13,20 @@ namespace velmora {
 int DeviceCode(int area);
 
 // Read frames.
-void BuildReadFrame(Velmora &drv, const VarInfo &request);
-void BuildWordReadFrame(Velmora &drv, const VarInfo &request);
-void BuildBitReadFrame(Velmora &drv, const VarInfo &request);
-void BuildTaggedReadFrame(Velmora &drv, const VarInfo &request);
+std::optional<RequestFrame> BuildReadFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildWordReadFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildBitReadFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildTaggedReadFrame(const VarInfo &request);
 
-// Write frames; they also put the written values into the image.
-void BuildWriteFrame(Velmora &drv, const VarInfo &request);
-void BuildWordWriteFrame(Velmora &drv, const VarInfo &request);
-void BuildBitWriteFrame(Velmora &drv, const VarInfo &request);
-void BuildTaggedWriteFrame(Velmora &drv, const VarInfo &request);
+// Write frames. The values they carry are put into the image by whoever
+// sends the frame.
+std::optional<RequestFrame> BuildWriteFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildWordWriteFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request);
+std::optional<RequestFrame> BuildTaggedWriteFrame(const VarInfo &request);
 
-// Judges a reply against the head of sendQueue (which must not be empty):
-// 1 good reply to a read, 2 good reply to a write, 0 otherwise.
-int ValidateReply(const Velmora &drv, const QByteArray &reply, int length);
+// Judges a reply to a frame: 1 good reply to a read, 2 good reply to a
+// write, 0 otherwise. Only the first `length` bytes count.
+int ValidateReply(const RequestFrame &frame, const QByteArray &reply, int length);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "protocol/frames.h"
 
+#include "driver/areas.h"
 #include "protocol/frame_assembly.h"
 #include "protocol/frame_limits.h"
 
@@ -9,42 +10,41 @@ namespace {
 constexpr int kPointsPerWord = 16;
 
 // A PLC read of wordCount words from startWord; the reply carries dataLength bytes.
-void BuildPlcReadFrame(Velmora &drv, const VarInfo &request, int startWord, int wordCount, int dataLength) {
-    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return;
+std::optional<RequestFrame> PlcReadFrame(const VarInfo &request, int startWord, int wordCount,
+                                         int dataLength) {
+    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return std::nullopt;
     QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Read, PlcUnit::Words, request.area);
     AppendLittle16(frame, startWord);
     AppendLittle16(frame, wordCount);
     AppendPlcCheckBytes(frame);
-    QueueFrame(drv, frame, request, ReadReplyShape(dataLength), FrameCounters::Reset);
+    return MakeFrame(frame, request, ReadReplyShape(dataLength));
 }
 }  // namespace
 
-void BuildReadFrame(Velmora &drv, const VarInfo &request) {
-    if (IsBitArea(request.area)) {
-        BuildBitReadFrame(drv, request);
-    } else if (IsWordArea(request.area)) {
-        BuildWordReadFrame(drv, request);
-    }
+std::optional<RequestFrame> BuildReadFrame(const VarInfo &request) {
+    if (IsBitArea(request.area)) return BuildBitReadFrame(request);
+    if (IsWordArea(request.area)) return BuildWordReadFrame(request);
+    return std::nullopt;
 }
 
-void BuildWordReadFrame(Velmora &drv, const VarInfo &request) {
-    BuildPlcReadFrame(drv, request, request.address, request.count, WordReadDataLength(request.count));
+std::optional<RequestFrame> BuildWordReadFrame(const VarInfo &request) {
+    return PlcReadFrame(request, request.address, request.count, WordReadDataLength(request.count));
 }
 
 // Bit areas are read in whole 16-point words from the one holding the first
 // point; division truncates toward zero, also for a negative address.
-void BuildBitReadFrame(Velmora &drv, const VarInfo &request) {
-    BuildPlcReadFrame(drv, request, request.address / kPointsPerWord, BitReadWordCount(request.count),
-                      BitReadDataLength(request.count));
+std::optional<RequestFrame> BuildBitReadFrame(const VarInfo &request) {
+    return PlcReadFrame(request, request.address / kPointsPerWord, BitReadWordCount(request.count),
+                        BitReadDataLength(request.count));
 }
 
-void BuildTaggedReadFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return;
+std::optional<RequestFrame> BuildTaggedReadFrame(const VarInfo &request) {
+    if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return std::nullopt;
     QByteArray frame = TaggedHeader(request);
     FinishTaggedFrame(frame);
     const int dataLength =
         IsBitArea(request.area) ? BitReadDataLength(request.count) : WordReadDataLength(request.count);
-    QueueFrame(drv, frame, request, ReadReplyShape(dataLength), FrameCounters::Reset);
+    return MakeFrame(frame, request, ReadReplyShape(dataLength));
 }
 
 }  // namespace velmora

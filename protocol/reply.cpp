@@ -11,8 +11,6 @@ constexpr int kReadAccepted = 1;
 constexpr int kWriteAccepted = 2;
 constexpr int kShortestJudgedReply = 4;
 constexpr int kCheckBytes = 2;
-constexpr int kDirectionRead = 0;
-constexpr int kDirectionWrite = 1;
 
 // Replies end in the two's complement of the byte sum over bytes 1 to
 // length - 3, then the plain sum.
@@ -24,10 +22,10 @@ bool CheckBytesMatch(const QByteArray &reply, int length) {
 }
 }  // namespace
 
-int ValidateReply(const Velmora &drv, const QByteArray &reply, int length) {
+int ValidateReply(const RequestFrame &frame, const QByteArray &reply, int length) {
     if (length < kShortestJudgedReply || !HasByte(reply, length - 1)) return kRejected;
-    if (drv.sendQueue.isEmpty() || !CheckBytesMatch(reply, length)) return kRejected;
-    switch (drv.sendQueue.first().request.direction) {
+    if (!CheckBytesMatch(reply, length)) return kRejected;
+    switch (frame.request.direction) {
         case kDirectionRead:
             return kReadAccepted;
         case kDirectionWrite:

@@ -1,6 +1,6 @@
 #include "protocol/frames.h"
 
-#include "image/image.h"
+#include "driver/areas.h"
 #include "protocol/bytes.h"
 #include "protocol/frame_assembly.h"
 #include "protocol/frame_limits.h"
@@ -23,23 +23,16 @@ int WordsToSend(const VarInfo &request) {
 }
 }  // namespace
 
-void BuildWriteFrame(Velmora &drv, const VarInfo &request) {
-    const int queued = drv.sendQueue.size();
-    if (IsBitArea(request.area)) {
-        BuildBitWriteFrame(drv, request);
-    } else if (IsWordArea(request.area)) {
-        BuildWordWriteFrame(drv, request);
-    }
-    // A write that no frame can carry never reaches the PLC, so the image
-    // does not show it. While replies fail, the writer has already put the
-    // values into the image.
-    if (drv.sendQueue.size() > queued && !drv.commFailed) WriteImageValues(drv, request);
+std::optional<RequestFrame> BuildWriteFrame(const VarInfo &request) {
+    if (IsBitArea(request.area)) return BuildBitWriteFrame(request);
+    if (IsWordArea(request.area)) return BuildWordWriteFrame(request);
+    return std::nullopt;
 }
 
-void BuildWordWriteFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area)) return;
+std::optional<RequestFrame> BuildWordWriteFrame(const VarInfo &request) {
+    if (!IsValidArea(request.area)) return std::nullopt;
     const int words = WordsToSend(request);
-    if (words > MaxWriteWords(kPlcFrames)) return;
+    if (words > MaxWriteWords(kPlcFrames)) return std::nullopt;
     const int valueBytes = words * kBytesPerWord;
     QByteArray frame =
         PlcHeader(kPlcShortFrameLength + valueBytes, PlcOperation::Write, PlcUnit::Words, request.area);
@@ -47,13 +40,13 @@ void BuildWordWriteFrame(Velmora &drv, const VarInfo &request) {
     AppendLittle16(frame, words);
     frame.append(request.data.left(valueBytes));
     AppendPlcCheckBytes(frame);
-    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Reset);
+    return MakeFrame(frame, request, WriteReplyShape());
 }
 
 // One point per frame: bytes 7 and 8 hold the number of the byte that holds
 // the point, low byte first, byte 9 the bit within it.
-void BuildBitWriteFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area)) return;
+std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request) {
+    if (!IsValidArea(request.area)) return std::nullopt;
     const int byteNumber = request.address >> kByteNumberShift;
     const bool set = ByteAt(request.data, 0) == kPointSet;
     QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Write, PlcUnit::Bits, request.area);
@@ -62,18 +55,16 @@ void BuildBitWriteFrame(Velmora &drv, const VarInfo &request) {
     frame.append(char(request.address & kBitNumberMask));
     frame.append(char(set ? kPointSet : kPointClear));
     AppendPlcCheckBytes(frame);
-    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Reset);
+    return MakeFrame(frame, request, WriteReplyShape());
 }
 
-// Tagged writes leave the frame counters alone and always update the image.
-void BuildTaggedWriteFrame(Velmora &drv, const VarInfo &request) {
-    if (!IsValidArea(request.area) || !CountFieldHolds(request.count)) return;
-    if (request.data.size() > MaxTaggedWriteBytes()) return;
+std::optional<RequestFrame> BuildTaggedWriteFrame(const VarInfo &request) {
+    if (!IsValidArea(request.area) || !CountFieldHolds(request.count)) return std::nullopt;
+    if (request.data.size() > MaxTaggedWriteBytes()) return std::nullopt;
     QByteArray frame = TaggedHeader(request);
     frame.append(request.data);
     FinishTaggedFrame(frame);
-    QueueFrame(drv, frame, request, WriteReplyShape(), FrameCounters::Leave);
-    WriteImageValues(drv, request);
+    return MakeFrame(frame, request, WriteReplyShape());
 }
 
 }  // namespace velmora

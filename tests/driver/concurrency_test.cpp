@@ -3,7 +3,7 @@
 // a clean wire is accepted, and afterwards one read cycle leaves the image
 // equal to the PLC's memory.
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "image/image.h"
 #include "lists/lists.h"
 #include "support/plc_link.h"
@@ -63,7 +63,8 @@ TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
 
     std::thread loop([&] {
         Host host(*drv, plc);
-        while (!hostsDone || !drv->writeList.isEmpty() || !drv->onceReadList.isEmpty()) {
+        while (!hostsDone || !velmora::WriteList(drv->lists).isEmpty() ||
+               !velmora::OnceReadList(drv->lists).isEmpty()) {
             const Host::Exchange ex = host.Run();
             if (ex.sent && ex.code != 1) ++rejected;
         }

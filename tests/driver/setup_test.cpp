@@ -1,5 +1,5 @@
 // The driver object's initial state and the set-up operations.
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,23 @@ namespace {
 TEST(DriverObject, StartsEmptyWithNoListActive) {
     auto drv = std::make_unique<Velmora>();
     EXPECT_EQ(drv->comInfo, nullptr);
-    EXPECT_TRUE(drv->readList.isEmpty());
-    EXPECT_TRUE(drv->writeList.isEmpty());
-    EXPECT_TRUE(drv->onceReadList.isEmpty());
-    EXPECT_TRUE(drv->sendQueue.isEmpty());
-    EXPECT_TRUE(drv->stationCache.isEmpty());
+    EXPECT_TRUE(drv->lists.readList.isEmpty());
+    EXPECT_TRUE(drv->lists.writeList.isEmpty());
+    EXPECT_TRUE(drv->lists.onceReadList.isEmpty());
+    EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
+    EXPECT_TRUE(drv->image.stationCache.isEmpty());
     EXPECT_EQ(drv->notifyCallback, nullptr);
-    EXPECT_EQ(drv->activeList, 100);
-    EXPECT_EQ(drv->writeBurst, 0);
-    EXPECT_EQ(drv->onceBurst, 0);
-    EXPECT_EQ(drv->readCursor, 0);
-    EXPECT_FALSE(drv->commFailed);
-    EXPECT_EQ(drv->lastResult.resultCode, 0);
-    EXPECT_TRUE(drv->lastResult.data.isEmpty());
+    EXPECT_EQ(drv->transaction.activeList, 100);
+    EXPECT_EQ(drv->lists.writeBurst, 0);
+    EXPECT_EQ(drv->lists.onceBurst, 0);
+    EXPECT_EQ(drv->transaction.readCursor, 0);
+    EXPECT_FALSE(drv->transaction.commFailed);
+    EXPECT_EQ(drv->transaction.lastResult.resultCode, 0);
+    EXPECT_TRUE(drv->transaction.lastResult.data.isEmpty());
     for (int area = 0; area <= velmora::kLastArea; ++area) {
-        const velmora::BitSpan bits = velmora::BitArea(*drv, area);
+        const velmora::BitSpan bits = velmora::BitArea(drv->image, area);
         for (int i = 0; i < bits.size; ++i) ASSERT_EQ(bits.bytes[i], 0) << area;
-        const velmora::WordSpan words = velmora::WordArea(*drv, area);
+        const velmora::WordSpan words = velmora::WordArea(drv->image, area);
         for (int i = 0; i < words.size; ++i) ASSERT_EQ(words.words[i], 0) << area;
     }
 }
@@ -34,14 +34,14 @@ TEST(DriverObject, StartsEmptyWithNoListActive) {
 TEST(DriverObject, AreaArraysHaveTheirAreasSizes) {
     auto drv = std::make_unique<Velmora>();
     for (int area = 0; area <= velmora::kLastArea; ++area) {
-        const int size = velmora::IsBitArea(area) ? velmora::BitArea(*drv, area).size
-                                                  : velmora::WordArea(*drv, area).size;
+        const int size = velmora::IsBitArea(area) ? velmora::BitArea(drv->image, area).size
+                                                  : velmora::WordArea(drv->image, area).size;
         const int points = velmora::IsBitArea(area) ? size * velmora::kPointsPerByte : size;
         EXPECT_EQ(points, velmora::kAreaPoints[area]) << area;
     }
-    EXPECT_EQ(velmora::BitArea(*drv, 7).bytes, nullptr);
-    EXPECT_EQ(velmora::WordArea(*drv, 6).words, nullptr);
-    EXPECT_EQ(velmora::WordArea(*drv, 11).words, nullptr);
+    EXPECT_EQ(velmora::BitArea(drv->image, 7).bytes, nullptr);
+    EXPECT_EQ(velmora::WordArea(drv->image, 6).words, nullptr);
+    EXPECT_EQ(velmora::WordArea(drv->image, 11).words, nullptr);
 }
 
 TEST(SetComInfo, KeepsThePointerAndANullOneChangesNothing) {

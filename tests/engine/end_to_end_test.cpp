@@ -2,7 +2,7 @@
 // values into the image, writes that reach the PLC, and a wire that damages
 // replies without ever letting a wrong value into the image.
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "tests/engine/engine_test_support.h"
@@ -247,14 +247,14 @@ TEST_P(WriteEndToEnd, WrittenValuesReachThePlcAndReadBack) {
     std::vector<Variable> written;
     WriteRandomValues(rnd, written);
     RegisterVariables(written);  // reads take turns between the writes
-    const int writes = drv->writeList.size();
-    for (int i = 0; i < 4 * writes + 16 && !drv->writeList.isEmpty(); ++i) {
+    const int writes = velmora::WriteList(drv->lists).size();
+    for (int i = 0; i < 4 * writes + 16 && !velmora::WriteList(drv->lists).isEmpty(); ++i) {
         const Host::Exchange ex = host->Run();
         if (ex.sent) {
             ASSERT_EQ(ex.code, 1) << "frame " << Hex(ex.frame);
         }
     }
-    ASSERT_TRUE(drv->writeList.isEmpty());
+    ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty());
     RegisterVariables(written);  // a fresh pass, after the last write
     ASSERT_NO_FATAL_FAILURE(host->RunReadCycle());
     for (size_t i = 0; i < written.size(); ++i) {
@@ -302,15 +302,15 @@ protected:
         const VarInfo &r = frame.request;
         if (plcsim::IsBitArea(r.area)) {
             const int first = 2 * (r.address / 16);
-            return {r.area, first, qMin(first + frame.dataLength, velmora::BitArea(*drv, r.area).size)};
+            return {r.area, first, qMin(first + frame.dataLength, velmora::BitArea(drv->image, r.area).size)};
         }
         return {r.area, r.address,
-                qMin(r.address + frame.dataLength / 2, velmora::WordArea(*drv, r.area).size)};
+                qMin(r.address + frame.dataLength / 2, velmora::WordArea(drv->image, r.area).size)};
     }
 
     int ImageAt(int area, int index) {
-        return plcsim::IsBitArea(area) ? velmora::BitArea(*drv, area).bytes[index]
-                                       : velmora::WordArea(*drv, area).words[index];
+        return plcsim::IsBitArea(area) ? velmora::BitArea(drv->image, area).bytes[index]
+                                       : velmora::WordArea(drv->image, area).words[index];
     }
     int PlcAt(int area, int index) {
         const plcsim::Memory &memory = PlcMemory(kDefaultStation);
@@ -322,14 +322,14 @@ protected:
     // either still the old one or exactly the PLC's: nothing in between.
     void StartFromTheComplement() {
         for (int area = 0; area < plcsim::kAreaCount; ++area) {
-            const int size = plcsim::IsBitArea(area) ? velmora::BitArea(*drv, area).size
-                                                     : velmora::WordArea(*drv, area).size;
+            const int size = plcsim::IsBitArea(area) ? velmora::BitArea(drv->image, area).size
+                                                     : velmora::WordArea(drv->image, area).size;
             for (int i = 0; i < size; ++i) {
                 const int value = Complement(area, PlcAt(area, i));
                 if (plcsim::IsBitArea(area)) {
-                    velmora::BitArea(*drv, area).bytes[i] = quint8(value);
+                    velmora::BitArea(drv->image, area).bytes[i] = quint8(value);
                 } else {
-                    velmora::WordArea(*drv, area).words[i] = quint16(value);
+                    velmora::WordArea(drv->image, area).words[i] = quint16(value);
                 }
             }
         }
@@ -361,7 +361,7 @@ TEST_P(FaultyWireEndToEnd, DamagedRepliesNeverReachTheImage) {
     RegisterVariables(RandomVariables(rnd, 1));
     StartFromTheComplement();
 
-    const int exchanges = 3 * drv->readList.size() + 60;
+    const int exchanges = 3 * velmora::ReadList(drv->lists).size() + 60;
     for (int n = 0; n < exchanges; ++n) {
         const RequestFrame *frame = velmora::ComCommunication(*drv);
         ASSERT_NE(frame, nullptr);
@@ -375,9 +375,9 @@ TEST_P(FaultyWireEndToEnd, DamagedRepliesNeverReachTheImage) {
         const bool ends = fault == Fault::kNone || errorsBefore + 1 > info.retryLimit;
         const int code = fault == Fault::kNone ? 1 : ends ? DropCode(fault) : 0;
         ASSERT_EQ(ex.code, code) << "exchange " << n << " fault " << int(fault) << " reply " << Hex(ex.reply);
-        EXPECT_EQ(drv->sendQueue.isEmpty(), ends);
+        EXPECT_EQ(drv->transaction.sendQueue.isEmpty(), ends);
         EXPECT_EQ(info.errorCount, ends ? (fault == Fault::kNone ? errorsBefore : 0) : errorsBefore + 1);
-        EXPECT_EQ(drv->commFailed, fault != Fault::kNone);
+        EXPECT_EQ(drv->transaction.commFailed, fault != Fault::kNone);
         if (fault != Fault::kNone) {
             EXPECT_EQ(Snapshot(span), before) << "a rejected reply stores nothing";
         }
@@ -420,7 +420,8 @@ TEST_F(EndToEndTest, HostThreadsWriteAndReadWhileTheLoopRuns) {
         while (!writerDone) velmora::GetRegisterData(*drv, v.area, &v.text, v.station, &out, v.count);
     });
     int failedCode = 1;
-    for (int n = 0; n < 100000 && failedCode == 1 && !(writerDone && drv->writeList.isEmpty()); ++n) {
+    for (int n = 0;
+         n < 100000 && failedCode == 1 && !(writerDone && velmora::WriteList(drv->lists).isEmpty()); ++n) {
         const Host::Exchange ex = host->Run();
         if (ex.sent) failedCode = ex.code;
     }
@@ -428,8 +429,8 @@ TEST_F(EndToEndTest, HostThreadsWriteAndReadWhileTheLoopRuns) {
     reader.join();
     ASSERT_EQ(failedCode, 1) << "every reply of a clean wire is accepted";
     {
-        QMutexLocker lock(&drv->listMutex);
-        ASSERT_TRUE(drv->writeList.isEmpty());
+        QMutexLocker lock(&drv->lists.listMutex);
+        ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty());
     }
     for (int i = 0; i < kWrites; ++i) {
         EXPECT_EQ(PlcMemory(kDefaultStation).word(kWriteArea, i), 0x5A00 | i) << "word " << i;

@@ -3,9 +3,8 @@
 #pragma once
 
 #include "driver/velmora.h"
-#include "engine/active_list.h"
-#include "image/areas.h"
-#include "lists/lists.h"
+#include "driver/areas.h"
+#include "driver/entry_points.h"
 
 #include <QByteArray>
 
@@ -63,10 +62,18 @@ inline VarInfo OnceRead(int ownerKind, int ownerId, int area, int address, int c
     return r;
 }
 
-// Queues one-time reads as they are, through the entry point that keeps the
-// queue's index.
-inline void QueueOnceReads(Velmora &drv, std::initializer_list<VarInfo> reads) {
-    for (VarInfo read : reads) velmora::AddListOnceReadVar(drv, &read, 1);
+// Puts requests at the end of a list (kActive... code) as the host's entry
+// points do: cyclic reads and one-time reads as given, writes always appended.
+inline void Queue(Velmora &drv, int list, std::initializer_list<VarInfo> requests) {
+    for (VarInfo request : requests) {
+        if (list == velmora::kActiveWriteList) {
+            velmora::AddListWriteVar(drv, &request, velmora::kAppendAlways);
+        } else if (list == velmora::kActiveOnceReadList) {
+            velmora::AddListOnceReadVar(drv, &request, velmora::kAppendUnchanged);
+        } else {
+            velmora::AddListReadVar(drv, &request);
+        }
+    }
 }
 
 // Data bytes that the reply to a read of this request carries.
@@ -86,11 +93,11 @@ inline RequestFrame &PutInFlight(Velmora &drv, const VarInfo &request, int activ
     frame.replyLength =
         (request.direction == 0 ? kReadReplyHeader : kWriteAckHeader) + frame.dataLength + kCheckBytes;
     frame.request = request;
-    drv.sendQueue.append(frame);
-    drv.activeList = activeList;
+    drv.transaction.sendQueue.append(frame);
+    drv.transaction.activeList = activeList;
     drv.comInfo->framesTotal = 1;
     drv.comInfo->framesDone = 0;
-    return drv.sendQueue.first();
+    return drv.transaction.sendQueue.first();
 }
 
 // Appends the reply's two check bytes over bytes 1 .. end.

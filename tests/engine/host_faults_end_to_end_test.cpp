@@ -3,7 +3,6 @@
 // end without an answer, a drop after the read list was rebuilt, the byte
 // order of written words with several stations, and requests larger than one
 // frame can carry.
-#include "engine/active_list.h"
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -166,10 +165,12 @@ TEST_F(HostFaultsEndToEnd, ADropAfterARebuildClearsTheWorkOfTheStationThatFailed
 
     const QByteArray nothing;
     ASSERT_EQ(velmora::DataCom(*drv, &nothing, 0)->resultCode, 41);
-    for (const VarInfo &r : drv->writeList) EXPECT_EQ(r.station, 2) << "a write of station 1 is left";
-    for (const VarInfo &r : drv->onceReadList) EXPECT_EQ(r.station, 2) << "a read of station 1 is left";
-    EXPECT_EQ(drv->writeList.size(), 1);
-    EXPECT_EQ(drv->onceReadList.size(), 1);
+    for (const VarInfo &r : velmora::WriteList(drv->lists))
+        EXPECT_EQ(r.station, 2) << "a write of station 1 is left";
+    for (const VarInfo &r : velmora::OnceReadList(drv->lists))
+        EXPECT_EQ(r.station, 2) << "a read of station 1 is left";
+    EXPECT_EQ(velmora::WriteList(drv->lists).size(), 1);
+    EXPECT_EQ(velmora::OnceReadList(drv->lists).size(), 1);
     const std::vector<Notification> expectedHeard = {
         {enginetest::kNotifyId, kOwnerKind, onFailing.station, kNotifyFailed}};
     EXPECT_EQ(heard, expectedHeard);
@@ -248,7 +249,7 @@ TEST_P(LargestFramesEndToEnd, AnyBlockLimitGivesFramesThatHoldTheirLengthsAndCou
     ASSERT_GT(Write(written, values), 0);
     Apply(expected[0], written, values);
     RunCheckingFields(16);
-    EXPECT_TRUE(drv->writeList.isEmpty());
+    EXPECT_TRUE(velmora::WriteList(drv->lists).isEmpty());
     EXPECT_EQ(Differences(PlcMemory(*plc, kDefaultStation), expected[0]), "");
 }
 

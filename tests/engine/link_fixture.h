@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/settings.h"
-#include "driver/setup.h"
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "lists/lists.h"
@@ -138,14 +138,17 @@ protected:
 
     // Exchanges until no write or one-time read waits; every reply must be accepted.
     void ServePendingWork() {
-        const int limit = 8 * (drv->writeList.size() + drv->onceReadList.size()) + 16;
-        for (int i = 0; i < limit && !(drv->writeList.isEmpty() && drv->onceReadList.isEmpty()); ++i) {
+        const int limit =
+            8 * (velmora::WriteList(drv->lists).size() + velmora::OnceReadList(drv->lists).size()) + 16;
+        for (int i = 0; i < limit && !(velmora::WriteList(drv->lists).isEmpty() &&
+                                       velmora::OnceReadList(drv->lists).isEmpty());
+             ++i) {
             const Host::Exchange ex = host->Run();
             if (!ex.sent) continue;
             ASSERT_EQ(ex.code, 1) << "frame " << Hex(ex.frame) << "\nreply " << Hex(ex.reply);
         }
-        ASSERT_TRUE(drv->writeList.isEmpty()) << "writes left over";
-        ASSERT_TRUE(drv->onceReadList.isEmpty()) << "one-time reads left over";
+        ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty()) << "writes left over";
+        ASSERT_TRUE(velmora::OnceReadList(drv->lists).isEmpty()) << "one-time reads left over";
     }
 
     int Write(const Variable &v, const QByteArray &values) {

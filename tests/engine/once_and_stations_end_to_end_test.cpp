@@ -3,7 +3,6 @@
 // nowhere else, a one-time read cut into pieces tells the host once when its
 // last piece is in, a dropped one clears the pending work it affects, and
 // stations on one link keep their values apart.
-#include "engine/active_list.h"
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +170,7 @@ TEST_P(DroppedOnceReadEndToEnd, NotifiesFailureAndClearsThePendingWorkItAffects)
         ASSERT_GT(velmora::AddListOnceReadVar(*drv, &other, kAppendUnchanged), 0);
     }
     ASSERT_NE(velmora::ComCommunication(*drv), nullptr);
-    ASSERT_EQ(drv->activeList, velmora::kActiveOnceReadList);
+    ASSERT_EQ(drv->transaction.activeList, velmora::kActiveOnceReadList);
     // The host writes while the first frame is on its way.
     ASSERT_NO_FATAL_FAILURE(QueueWrites());
     std::vector<plcsim::Memory> expected;
@@ -194,10 +193,10 @@ TEST_P(DroppedOnceReadEndToEnd, NotifiesFailureAndClearsThePendingWorkItAffects)
     }
     EXPECT_EQ(heard, expectedHeard);
 
-    for (const VarInfo &r : drv->onceReadList) {
+    for (const VarInfo &r : velmora::OnceReadList(drv->lists)) {
         EXPECT_TRUE(Survives(r.station)) << "one-time read of station " << r.station << " left";
     }
-    for (const VarInfo &r : drv->writeList) {
+    for (const VarInfo &r : velmora::WriteList(drv->lists)) {
         EXPECT_TRUE(Survives(r.station)) << "write of station " << r.station << " left";
     }
 

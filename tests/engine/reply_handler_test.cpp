@@ -1,5 +1,6 @@
 // Reply judgement, result codes, retries, drops and the bookkeeping of the
 // list that fed the frame.
+#include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -27,10 +28,10 @@ void RecordNotification(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint3
     gNotifications.push_back({notifyId, ownerKind, ownerId, status});
     if (!gNotifiedDriver) return;
     // tryLock on a plain mutex that this thread holds fails instead of blocking.
-    gListLockedDuringCallback = !gNotifiedDriver->listMutex.tryLock();
-    if (!gListLockedDuringCallback) gNotifiedDriver->listMutex.unlock();
-    gImageFreeDuringCallback = gNotifiedDriver->imageMutex.tryLock();
-    if (gImageFreeDuringCallback) gNotifiedDriver->imageMutex.unlock();
+    gListLockedDuringCallback = !gNotifiedDriver->lists.listMutex.tryLock();
+    if (!gListLockedDuringCallback) gNotifiedDriver->lists.listMutex.unlock();
+    gImageFreeDuringCallback = gNotifiedDriver->image.imageMutex.tryLock();
+    if (gImageFreeDuringCallback) gNotifiedDriver->image.imageMutex.unlock();
 }
 
 // The data that every good read reply below carries: word 0x1234, word 7.
@@ -41,7 +42,7 @@ constexpr quint16 kOldWord = 0xAAAA;
 class ReplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        drv->comInfo = &info;
+        velmora::SetComInfo(*drv, &info);
         drv->notifyCallback = RecordNotification;
         gNotifications.clear();
         gNotifiedDriver = drv.get();
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override { gNotifiedDriver = nullptr; }
 
-    quint16 &Word(int address, int area = 7) { return velmora::WordArea(*drv, area).words[address]; }
+    quint16 &Word(int address, int area = 7) { return velmora::WordArea(drv->image, area).words[address]; }
 
     // A two-word read of area 7 at kWordAddress, whose good reply is kWordData.
     static VarInfo WordBlock(int ownerKind = 0, int originTag = kLocalTag) {
@@ -64,7 +65,7 @@ protected:
     int ReplyCode(const QByteArray &reply) { return Reply(reply)->resultCode; }
 
     // Ends the head of `list` (fed from activeList) with one reply.
-    int EndHead(QList<VarInfo> &list, int activeList, const QByteArray &reply) {
+    int EndHead(const QList<VarInfo> &list, int activeList, const QByteArray &reply) {
         PutInFlight(*drv, list.at(0), activeList);
         return ReplyCode(reply);
     }
@@ -119,7 +120,7 @@ TEST_P(ResultCodeTest, RetriesThenEndsWithTheCode) {
     info.retryLimit = c.retryLimit;
     info.readCycleDone = 1;
     const VarInfo block = WordBlock(c.ownerKind, c.foreign ? kForeignTag : kLocalTag);
-    drv->readList = {block, ReadBlock(9, 0, 2)};
+    Queue(*drv, velmora::kActiveReadList, {block, ReadBlock(9, 0, 2)});
     PutInFlight(*drv, block, velmora::kActiveReadList);
     info.framesDone = c.framesDoneBefore;
     const QByteArray reply = Shaped(c.shape);
@@ -127,23 +128,23 @@ TEST_P(ResultCodeTest, RetriesThenEndsWithTheCode) {
     if (c.shape != Shape::kGood) {
         for (int attempt = 1; attempt <= c.retryLimit; ++attempt) {
             EXPECT_EQ(ReplyCode(reply), 0) << "attempt " << attempt;
-            EXPECT_EQ(drv->sendQueue.size(), 1) << "the frame stays in flight";
+            EXPECT_EQ(drv->transaction.sendQueue.size(), 1) << "the frame stays in flight";
             EXPECT_EQ(info.errorCount, attempt);
-            EXPECT_TRUE(drv->commFailed);
+            EXPECT_TRUE(drv->transaction.commFailed);
             EXPECT_EQ(info.readCycleDone, 0);
-            EXPECT_EQ(drv->readList.at(0).area, 7) << "no list changes before the drop";
+            EXPECT_EQ(velmora::ReadList(drv->lists).at(0).area, 7) << "no list changes before the drop";
         }
     }
     const VarInfo *result = Reply(reply);
-    EXPECT_EQ(result, &drv->lastResult);
+    EXPECT_EQ(result, &drv->transaction.lastResult);
     EXPECT_EQ(result->resultCode, c.code);
-    EXPECT_TRUE(drv->sendQueue.isEmpty());
-    EXPECT_EQ(drv->commFailed, c.shape != Shape::kGood);
+    EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
+    EXPECT_EQ(drv->transaction.commFailed, c.shape != Shape::kGood);
     EXPECT_EQ(info.errorCount, 0);
-    ASSERT_EQ(drv->readList.size(), 2);
-    EXPECT_EQ(drv->readList.at(0).area, 9) << "the block went to the end of the ring";
-    EXPECT_EQ(drv->lastResult.area, 7);
-    EXPECT_EQ(drv->lastResult.ownerKind, c.ownerKind);
+    ASSERT_EQ(velmora::ReadList(drv->lists).size(), 2);
+    EXPECT_EQ(velmora::ReadList(drv->lists).at(0).area, 9) << "the block went to the end of the ring";
+    EXPECT_EQ(drv->transaction.lastResult.area, 7);
+    EXPECT_EQ(drv->transaction.lastResult.ownerKind, c.ownerKind);
     EXPECT_EQ(Word(kWordAddress), c.decodes ? 0x1234 : kOldWord);
     EXPECT_EQ(Word(kWordAddress + 1), c.decodes ? 7 : kOldWord);
 }
@@ -175,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(Replies, ResultCodeTest, ::testing::ValuesIn(kCodeCases
 
 TEST_F(ReplyTest, RejectionsOfEarlierFramesCountTowardsLaterOnes) {
     info.retryLimit = 2;
-    drv->readList = {WordBlock(), ReadBlock(9, 0, 2)};
-    PutInFlight(*drv, drv->readList.at(0), velmora::kActiveReadList);
+    Queue(*drv, velmora::kActiveReadList, {WordBlock(), ReadBlock(9, 0, 2)});
+    PutInFlight(*drv, velmora::ReadList(drv->lists).at(0), velmora::kActiveReadList);
     EXPECT_EQ(ReplyCode(QByteArray()), 0);
     EXPECT_EQ(ReplyCode(ReadReply(kWordData)), 1);
     EXPECT_EQ(info.errorCount, 1) << "an accepted reply leaves the count alone";
 
-    PutInFlight(*drv, drv->readList.at(0), velmora::kActiveReadList);
+    PutInFlight(*drv, velmora::ReadList(drv->lists).at(0), velmora::kActiveReadList);
     EXPECT_EQ(ReplyCode(QByteArray()), 0);
     EXPECT_EQ(ReplyCode(QByteArray()), 41) << "third rejection in all exceeds the limit of 2";
     EXPECT_EQ(info.errorCount, 0);
@@ -190,12 +191,13 @@ TEST_F(ReplyTest, RejectionsOfEarlierFramesCountTowardsLaterOnes) {
 TEST(MakeResultCode, OwnerOffsetComesFromTheFrameInFlight) {
     auto drv = std::make_unique<Velmora>();
     ComInfo info = DefaultInfo();
-    drv->comInfo = &info;
-    EXPECT_EQ(velmora::MakeResultCode(*drv, velmora::kLocalEmpty), 41) << "nothing in flight: offset 0";
+    velmora::SetComInfo(*drv, &info);
+    EXPECT_EQ(velmora::MakeResultCode(drv->transaction, velmora::kLocalEmpty), 41)
+        << "nothing in flight: offset 0";
     PutInFlight(*drv, OnceRead(9, 1, 7, 0, 1), velmora::kActiveOnceReadList);
     const int expected[] = {1, 20, 50, 80, 100, 120, 150, 180};
     for (int kind = velmora::kLocalAccepted; kind <= velmora::kForeignBadLength; ++kind) {
-        EXPECT_EQ(velmora::MakeResultCode(*drv, kind), expected[kind]) << "kind " << kind;
+        EXPECT_EQ(velmora::MakeResultCode(drv->transaction, kind), expected[kind]) << "kind " << kind;
     }
 }
 
@@ -219,8 +221,8 @@ class ReplyLengthTest : public ReplyTest, public ::testing::WithParamInterface<L
 
 TEST_P(ReplyLengthTest, JudgesOnlyTheBytesTheArrayHolds) {
     const LengthCase &c = GetParam();
-    drv->readList = {WordBlock(0, c.foreign ? kForeignTag : kLocalTag)};
-    PutInFlight(*drv, drv->readList.at(0), velmora::kActiveReadList);
+    Queue(*drv, velmora::kActiveReadList, {WordBlock(0, c.foreign ? kForeignTag : kLocalTag)});
+    PutInFlight(*drv, velmora::ReadList(drv->lists).at(0), velmora::kActiveReadList);
     info.framesDone = 1;  // lets a foreign reply decode
     QByteArray reply = ReadReply(kWordData);
     if (c.keep >= 0) reply = reply.left(c.keep);
@@ -228,7 +230,7 @@ TEST_P(ReplyLengthTest, JudgesOnlyTheBytesTheArrayHolds) {
     const int length = c.length == kArraySize ? reply.size() : c.length;
 
     const VarInfo *result = DataCom(*drv, c.nullReply ? nullptr : &reply, length);
-    ASSERT_EQ(result, &drv->lastResult);
+    ASSERT_EQ(result, &drv->transaction.lastResult);
     EXPECT_EQ(result->resultCode, c.code);
     const bool accepted = c.code == 1 || c.code == 100;
     EXPECT_EQ(Word(kWordAddress), accepted ? 0x1234 : kOldWord);
@@ -253,32 +255,32 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ReplyLengthTest, ::testing::ValuesIn(kLengthCa
                          [](const ::testing::TestParamInfo<LengthCase> &p) { return p.param.name; });
 
 TEST_F(ReplyTest, NothingInFlightAnswersOneAndChangesNothing) {
-    drv->lastResult.ownerId = 9;
-    drv->lastResult.resultCode = 55;
-    drv->commFailed = true;
+    drv->transaction.lastResult.ownerId = 9;
+    drv->transaction.lastResult.resultCode = 55;
+    drv->transaction.commFailed = true;
     info.errorCount = 2;
     info.readCycleDone = 0;
-    drv->writeList = {WriteRequest(7, 0, QByteArray::fromHex("0100"))};
-    drv->activeList = velmora::kActiveWriteList;
+    Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, 0, QByteArray::fromHex("0100"))});
+    drv->transaction.activeList = velmora::kActiveWriteList;
     const QByteArray reply = WriteAck();
     const VarInfo *result = DataCom(*drv, &reply, reply.size());
-    ASSERT_EQ(result, &drv->lastResult);
+    ASSERT_EQ(result, &drv->transaction.lastResult);
     EXPECT_EQ(result->resultCode, 1);
     EXPECT_EQ(result->ownerId, 9);
-    EXPECT_TRUE(drv->commFailed);
+    EXPECT_TRUE(drv->transaction.commFailed);
     EXPECT_EQ(info.errorCount, 2);
     EXPECT_EQ(info.readCycleDone, 0);
-    EXPECT_EQ(drv->writeList.size(), 1);
+    EXPECT_EQ(velmora::WriteList(drv->lists).size(), 1);
 }
 
 TEST_F(ReplyTest, WithoutSettingsNothingIsJudged) {
     PutInFlight(*drv, WordBlock(), velmora::kActiveReadList);
     drv->comInfo = nullptr;
-    drv->lastResult.resultCode = 55;
+    drv->transaction.lastResult.resultCode = 55;
     const QByteArray reply = ReadReply(kWordData);
     EXPECT_EQ(DataCom(*drv, &reply, reply.size()), nullptr);
-    EXPECT_EQ(drv->sendQueue.size(), 1);
-    EXPECT_EQ(drv->lastResult.resultCode, 55);
+    EXPECT_EQ(drv->transaction.sendQueue.size(), 1);
+    EXPECT_EQ(drv->transaction.lastResult.resultCode, 55);
     EXPECT_EQ(Word(kWordAddress), kOldWord);
 }
 
@@ -288,62 +290,61 @@ TEST_F(ReplyTest, EndedWriteIsCopiedWithoutItsValueBytes) {
     VarInfo write = WriteRequest(8, 0x20, QByteArray::fromHex("34127856"), 1);
     write.ownerKind = 4;
     write.ownerId = 12;
-    drv->writeList = {write, WriteRequest(8, 0x40, QByteArray::fromHex("0100"))};
-    EXPECT_EQ(EndHead(drv->writeList, velmora::kActiveWriteList, WriteAck()), 1);
-    ASSERT_EQ(drv->writeList.size(), 1);
-    EXPECT_EQ(drv->writeList.at(0).address, 0x40);
-    EXPECT_EQ(drv->lastResult.name, write.name);
-    EXPECT_EQ(drv->lastResult.area, 8);
-    EXPECT_EQ(drv->lastResult.address, 0x20);
-    EXPECT_EQ(drv->lastResult.ownerKind, 4);
-    EXPECT_EQ(drv->lastResult.ownerId, 12);
-    EXPECT_EQ(drv->lastResult.direction, 1);
-    EXPECT_TRUE(drv->lastResult.data.isEmpty());
+    Queue(*drv, velmora::kActiveWriteList, {write, WriteRequest(8, 0x40, QByteArray::fromHex("0100"))});
+    EXPECT_EQ(EndHead(velmora::WriteList(drv->lists), velmora::kActiveWriteList, WriteAck()), 1);
+    ASSERT_EQ(velmora::WriteList(drv->lists).size(), 1);
+    EXPECT_EQ(velmora::WriteList(drv->lists).at(0).address, 0x40);
+    EXPECT_EQ(drv->transaction.lastResult.name, write.name);
+    EXPECT_EQ(drv->transaction.lastResult.area, 8);
+    EXPECT_EQ(drv->transaction.lastResult.address, 0x20);
+    EXPECT_EQ(drv->transaction.lastResult.ownerKind, 4);
+    EXPECT_EQ(drv->transaction.lastResult.ownerId, 12);
+    EXPECT_EQ(drv->transaction.lastResult.direction, 1);
+    EXPECT_TRUE(drv->transaction.lastResult.data.isEmpty());
 
     // Also when the foreign check decodes.
-    VarInfo foreign = drv->writeList.at(0);
+    VarInfo foreign = velmora::WriteList(drv->lists).at(0);
     foreign.originTag = kForeignTag;
-    drv->writeList[0] = foreign;
     PutInFlight(*drv, foreign, velmora::kActiveWriteList);
     info.framesDone = 1;
     EXPECT_EQ(ReplyCode(WriteAck()), 100);
-    EXPECT_TRUE(drv->lastResult.data.isEmpty());
-    EXPECT_TRUE(drv->writeList.isEmpty());
+    EXPECT_TRUE(drv->transaction.lastResult.data.isEmpty());
+    EXPECT_TRUE(velmora::WriteList(drv->lists).isEmpty());
 }
 
 TEST_F(ReplyTest, RequestOfSeveralFramesStaysFirstUntilItsLastFrame) {
     const VarInfo write = WriteRequest(7, 5, QByteArray::fromHex("0100"));
-    drv->writeList = {write};
-    drv->lastResult.name = QStringLiteral("before");
+    Queue(*drv, velmora::kActiveWriteList, {write});
+    drv->transaction.lastResult.name = QStringLiteral("before");
     PutInFlight(*drv, write, velmora::kActiveWriteList);
     info.framesTotal = 2;
     EXPECT_EQ(ReplyCode(WriteAck()), 1);
-    EXPECT_TRUE(drv->sendQueue.isEmpty());
+    EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
     EXPECT_EQ(info.framesDone, 1);
-    EXPECT_EQ(drv->writeList.size(), 1);
-    EXPECT_EQ(drv->lastResult.name, QStringLiteral("before"));
-    EXPECT_EQ(drv->readCursor, 0) << "an unfinished request is not counted";
+    EXPECT_EQ(velmora::WriteList(drv->lists).size(), 1);
+    EXPECT_EQ(drv->transaction.lastResult.name, QStringLiteral("before"));
+    EXPECT_EQ(drv->transaction.readCursor, 0) << "an unfinished request is not counted";
 
     RequestFrame second;
     second.request = write;
     second.replyLength = WriteAck().size();
-    drv->sendQueue.append(second);
+    drv->transaction.sendQueue.append(second);
     EXPECT_EQ(ReplyCode(WriteAck()), 1);
-    EXPECT_TRUE(drv->writeList.isEmpty());
-    EXPECT_EQ(drv->lastResult.name, write.name);
+    EXPECT_TRUE(velmora::WriteList(drv->lists).isEmpty());
+    EXPECT_EQ(drv->transaction.lastResult.name, write.name);
 }
 
 TEST_F(ReplyTest, ReadListRebuiltWhileInFlightRotatesTheNewHead) {
     PutInFlight(*drv, WordBlock(), velmora::kActiveReadList);
-    drv->readList = {ReadBlock(9, 5, 2), ReadBlock(10, 6, 2)};
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 5, 2), ReadBlock(10, 6, 2)});
     Word(5, 9) = kOldWord;
     EXPECT_EQ(ReplyCode(ReadReply(kWordData)), 1);
     EXPECT_EQ(Word(kWordAddress), 0x1234) << "decoded by the frame's own copy";
     EXPECT_EQ(Word(5, 9), kOldWord);
-    ASSERT_EQ(drv->readList.size(), 2);
-    EXPECT_EQ(drv->readList.at(0).area, 10);
-    EXPECT_EQ(drv->readList.at(1).area, 9);
-    EXPECT_EQ(drv->lastResult.area, 9);
+    ASSERT_EQ(velmora::ReadList(drv->lists).size(), 2);
+    EXPECT_EQ(velmora::ReadList(drv->lists).at(0).area, 10);
+    EXPECT_EQ(velmora::ReadList(drv->lists).at(1).area, 9);
+    EXPECT_EQ(drv->transaction.lastResult.area, 9);
 }
 
 // ---- Read cycle -------------------------------------------------------------
@@ -364,21 +365,23 @@ class ReadCycleTest : public ReplyTest, public ::testing::WithParamInterface<Cyc
 TEST_P(ReadCycleTest, PassOverThreeBlocks) {
     const CycleCase &c = GetParam();
     info.retryLimit = 100;
-    drv->readList = {ReadBlock(9, 0, 2), ReadBlock(9, 2, 2), ReadBlock(9, 4, 2)};
-    for (int i = 0; i < 10; ++i) drv->writeList.append(WriteRequest(7, i, QByteArray::fromHex("0100")));
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2), ReadBlock(9, 2, 2), ReadBlock(9, 4, 2)});
+    for (int i = 0; i < 10; ++i)
+        Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, i, QByteArray::fromHex("0100"))});
     std::string done;
     for (size_t i = 0; c.events[i] != '\0'; ++i) {
         const char event = c.events[i];
-        if (drv->sendQueue.isEmpty()) {
+        if (drv->transaction.sendQueue.isEmpty()) {
             if (event == 'W') {
-                PutInFlight(*drv, drv->writeList.at(0), velmora::kActiveWriteList);
+                PutInFlight(*drv, velmora::WriteList(drv->lists).at(0), velmora::kActiveWriteList);
             } else {
-                VarInfo head = drv->readList.at(0);
+                VarInfo head = velmora::ReadList(drv->lists).at(0);
                 head.originTag = event == 'F' ? kForeignTag : kLocalTag;
                 PutInFlight(*drv, head, velmora::kActiveReadList);
             }
         }
-        const QByteArray reply = event == 'X' ? QByteArray() : GoodReplyFor(drv->sendQueue.first());
+        const QByteArray reply =
+            event == 'X' ? QByteArray() : GoodReplyFor(drv->transaction.sendQueue.first());
         ASSERT_EQ(ReplyCode(reply), event == 'X' ? 0 : 1) << "event " << i;
         done += char('0' + info.readCycleDone);
     }
@@ -401,16 +404,17 @@ INSTANTIATE_TEST_SUITE_P(Events, ReadCycleTest, ::testing::ValuesIn(kCycleCases)
 // ---- One-time reads and the host's notification -------------------------
 
 TEST_F(ReplyTest, OneTimeReadNotifiesOnceAfterItsLastPiece) {
-    QueueOnceReads(*drv, {OnceRead(4, 7, 8, 0, 2), OnceRead(4, 8, 8, 0, 2), OnceRead(4, 7, 8, 2, 2)});
+    Queue(*drv, velmora::kActiveOnceReadList,
+          {OnceRead(4, 7, 8, 0, 2), OnceRead(4, 8, 8, 0, 2), OnceRead(4, 7, 8, 2, 2)});
     const QByteArray reply = ReadReply(kWordData);
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, reply), 1);
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, reply), 1);
     EXPECT_TRUE(gNotifications.empty()) << "a piece of the same read still waits";
-    EXPECT_EQ(drv->lastResult.ownerId, 7);
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, reply), 1);
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, reply), 1);
+    EXPECT_EQ(drv->transaction.lastResult.ownerId, 7);
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, reply), 1);
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, reply), 1);
     const std::vector<Notification> expected = {{kNotifyId, 4, 8, 1}, {kNotifyId, 4, 7, 1}};
     EXPECT_EQ(gNotifications, expected);
-    EXPECT_TRUE(drv->onceReadList.isEmpty());
+    EXPECT_TRUE(velmora::OnceReadList(drv->lists).isEmpty());
     EXPECT_FALSE(gListLockedDuringCallback) << "the callback runs after listMutex is released";
     EXPECT_TRUE(gImageFreeDuringCallback) << "and without imageMutex";
 }
@@ -432,11 +436,12 @@ TEST_P(DropNotifyTest, DroppedOneTimeRead) {
     const DropNotifyCase &c = GetParam();
     info.multiStation = c.multiStation;
     for (size_t i = 0; i < c.ownerIds.size(); ++i) {
-        QueueOnceReads(*drv, {OnceRead(2, c.ownerIds[i], 8, int(i) * 2, 2, c.stations[i])});
+        Queue(*drv, velmora::kActiveOnceReadList,
+              {OnceRead(2, c.ownerIds[i], 8, int(i) * 2, 2, c.stations[i])});
     }
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, QByteArray()), 43);
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, QByteArray()), 43);
     EXPECT_EQ(gNotifications, c.notifications);
-    EXPECT_EQ(OwnerIds(drv->onceReadList), c.remaining);
+    EXPECT_EQ(OwnerIds(velmora::OnceReadList(drv->lists)), c.remaining);
 }
 
 const DropNotifyCase kDropNotifyCases[] = {
@@ -469,18 +474,20 @@ INSTANTIATE_TEST_SUITE_P(Drops, DropNotifyTest, ::testing::ValuesIn(kDropNotifyC
 TEST_F(ReplyTest, ForeignOneTimeReadNeverNotifies) {
     VarInfo read = OnceRead(2, 5, 8, 0, 2);
     read.originTag = kForeignTag;
-    QueueOnceReads(*drv, {read, read});
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, ReadReply(kWordData)), 1);
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, QByteArray()), 143);
+    Queue(*drv, velmora::kActiveOnceReadList, {read, read});
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, ReadReply(kWordData)),
+              1);
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, QByteArray()), 143);
     EXPECT_TRUE(gNotifications.empty());
-    EXPECT_TRUE(drv->onceReadList.isEmpty());
+    EXPECT_TRUE(velmora::OnceReadList(drv->lists).isEmpty());
 }
 
 TEST_F(ReplyTest, OneTimeReadEndsWithoutARegisteredCallback) {
     drv->notifyCallback = nullptr;
-    QueueOnceReads(*drv, {OnceRead(2, 5, 8, 0, 2)});
-    EXPECT_EQ(EndHead(drv->onceReadList, velmora::kActiveOnceReadList, ReadReply(kWordData)), 1);
-    EXPECT_TRUE(drv->onceReadList.isEmpty());
+    Queue(*drv, velmora::kActiveOnceReadList, {OnceRead(2, 5, 8, 0, 2)});
+    EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, ReadReply(kWordData)),
+              1);
+    EXPECT_TRUE(velmora::OnceReadList(drv->lists).isEmpty());
     EXPECT_TRUE(gNotifications.empty());
 }
 
@@ -507,20 +514,21 @@ TEST_P(PurgeTest, DropClearsTheAffectedWork) {
     for (int i = 0; i < 3; ++i) {
         VarInfo write = WriteRequest(7, i, QByteArray::fromHex("0100"), writeStations[i]);
         write.ownerId = 1 + i;
-        drv->writeList.append(write);
-        QueueOnceReads(*drv, {OnceRead(2, 11 + i, 8, i * 2, 2, onceStations[i])});
+        Queue(*drv, velmora::kActiveWriteList, {write});
+        Queue(*drv, velmora::kActiveOnceReadList, {OnceRead(2, 11 + i, 8, i * 2, 2, onceStations[i])});
     }
-    drv->readList = {ReadBlock(9, 0, 2, 1), ReadBlock(9, 2, 2, 2)};
-    QList<VarInfo> &list = c.failingList == velmora::kActiveWriteList      ? drv->writeList
-                           : c.failingList == velmora::kActiveOnceReadList ? drv->onceReadList
-                                                                           : drv->readList;
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2, 1), ReadBlock(9, 2, 2, 2)});
+    const QList<VarInfo> &list = c.failingList == velmora::kActiveWriteList ? velmora::WriteList(drv->lists)
+                                 : c.failingList == velmora::kActiveOnceReadList
+                                     ? velmora::OnceReadList(drv->lists)
+                                     : velmora::ReadList(drv->lists);
     PutInFlight(*drv, list.at(0), c.failingList);
-    const QByteArray reply = c.dropped ? QByteArray() : GoodReplyFor(drv->sendQueue.first());
+    const QByteArray reply = c.dropped ? QByteArray() : GoodReplyFor(drv->transaction.sendQueue.first());
     const int code = ReplyCode(reply);
     EXPECT_NE(code, 0);
-    EXPECT_EQ(OwnerIds(drv->writeList), c.writesLeft);
-    EXPECT_EQ(OwnerIds(drv->onceReadList), c.onceReadsLeft);
-    EXPECT_EQ(drv->readList.size(), 2) << "the read ring is never cleared";
+    EXPECT_EQ(OwnerIds(velmora::WriteList(drv->lists)), c.writesLeft);
+    EXPECT_EQ(OwnerIds(velmora::OnceReadList(drv->lists)), c.onceReadsLeft);
+    EXPECT_EQ(velmora::ReadList(drv->lists).size(), 2) << "the read ring is never cleared";
 }
 
 const PurgeCase kPurgeCases[] = {
@@ -540,10 +548,10 @@ INSTANTIATE_TEST_SUITE_P(Drops, PurgeTest, ::testing::ValuesIn(kPurgeCases),
 
 TEST_F(ReplyTest, DroppedCyclicReadMovesToTheEndInMultiStationMode) {
     info.multiStation = 1;
-    drv->readList = {ReadBlock(9, 0, 2, 1), ReadBlock(9, 2, 2, 2)};
-    EXPECT_EQ(EndHead(drv->readList, velmora::kActiveReadList, QByteArray()), 41);
-    EXPECT_EQ(drv->readList.at(0).station, 2);
-    EXPECT_EQ(drv->readList.at(1).station, 1);
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2, 1), ReadBlock(9, 2, 2, 2)});
+    EXPECT_EQ(EndHead(velmora::ReadList(drv->lists), velmora::kActiveReadList, QByteArray()), 41);
+    EXPECT_EQ(velmora::ReadList(drv->lists).at(0).station, 2);
+    EXPECT_EQ(velmora::ReadList(drv->lists).at(1).station, 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Which list gets each turn, which builder serves it, and the frame in flight.
-#include "engine/engine.h"
+#include "driver/entry_points.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +15,16 @@ using velmora::ComCommunication;
 
 class SchedulerTest : public ::testing::Test {
 protected:
-    void SetUp() override { drv->comInfo = &info; }
+    void SetUp() override { velmora::SetComInfo(*drv, &info); }
 
     // Fills the chosen lists with more requests than the turns below use.
     void FillLists(bool writes, bool onceReads, bool reads) {
         constexpr int kPending = 40;
         for (int i = 0; i < kPending; ++i) {
-            if (writes) drv->writeList.append(WriteRequest(7, i, QByteArray::fromHex("3412")));
-            if (onceReads) QueueOnceReads(*drv, {OnceRead(1, i, 8, i, 2)});
-            if (reads) drv->readList.append(ReadBlock(9, i, 2));
+            if (writes)
+                Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, i, QByteArray::fromHex("3412"))});
+            if (onceReads) Queue(*drv, velmora::kActiveOnceReadList, {OnceRead(1, i, 8, i, 2)});
+            if (reads) Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, i, 2)});
         }
     }
 
@@ -38,7 +39,7 @@ protected:
         }
         EXPECT_EQ(info.readCycleDone, 0);
         const char served = frame->request.direction == 1 ? 'W' : frame->request.area == 8 ? 'O' : 'R';
-        drv->sendQueue.clear();
+        drv->transaction.sendQueue.clear();
         return served;
     }
 
@@ -81,39 +82,39 @@ INSTANTIATE_TEST_SUITE_P(Lists, TurnOrderTest, ::testing::ValuesIn(kTurnOrderCas
                          [](const ::testing::TestParamInfo<TurnOrderCase> &p) { return p.param.name; });
 
 TEST_F(SchedulerTest, IdleTurnResetsCountsAndKeepsActiveList) {
-    drv->writeBurst = 5;
-    drv->onceBurst = 3;
-    drv->activeList = velmora::kActiveOnceReadList;
+    drv->lists.writeBurst = 5;
+    drv->lists.onceBurst = 3;
+    drv->transaction.activeList = velmora::kActiveOnceReadList;
     EXPECT_EQ(ComCommunication(*drv), nullptr);
     EXPECT_EQ(info.readCycleDone, 1);
-    EXPECT_EQ(drv->writeBurst, 0);
-    EXPECT_EQ(drv->onceBurst, 0);
-    EXPECT_EQ(drv->activeList, velmora::kActiveOnceReadList);
+    EXPECT_EQ(drv->lists.writeBurst, 0);
+    EXPECT_EQ(drv->lists.onceBurst, 0);
+    EXPECT_EQ(drv->transaction.activeList, velmora::kActiveOnceReadList);
 }
 
 TEST_F(SchedulerTest, ListThatFillsWhileItsCountIsUsedUpWaitsForTheNextReadTurn) {
-    drv->writeBurst = 5;
-    drv->writeList.append(WriteRequest(7, 0, QByteArray::fromHex("0100")));
-    drv->readList.append(ReadBlock(9, 0, 2));
+    drv->lists.writeBurst = 5;
+    Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, 0, QByteArray::fromHex("0100"))});
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2)});
     EXPECT_EQ(Turn(), 'R');
     EXPECT_EQ(Turn(), 'W');
 }
 
 TEST_F(SchedulerTest, FrameInFlightIsReturnedAgainUntouched) {
-    drv->readList.append(ReadBlock(9, 4, 2));
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 4, 2)});
     const RequestFrame *first = ComCommunication(*drv);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(drv->activeList, velmora::kActiveReadList);
-    EXPECT_EQ(drv->readList.size(), 1) << "the request stays in its list";
+    EXPECT_EQ(drv->transaction.activeList, velmora::kActiveReadList);
+    EXPECT_EQ(velmora::ReadList(drv->lists).size(), 1) << "the request stays in its list";
     EXPECT_EQ(first->request.address, 4);
 
     // A write queued meanwhile does not replace the frame in flight.
-    drv->writeList.append(WriteRequest(7, 0, QByteArray::fromHex("0100")));
+    Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, 0, QByteArray::fromHex("0100"))});
     info.framesDone = 5;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ComCommunication(*drv), first);
-    EXPECT_EQ(drv->sendQueue.size(), 1);
-    EXPECT_EQ(drv->activeList, velmora::kActiveReadList);
-    EXPECT_EQ(drv->writeBurst, 0);
+    EXPECT_EQ(drv->transaction.sendQueue.size(), 1);
+    EXPECT_EQ(drv->transaction.activeList, velmora::kActiveReadList);
+    EXPECT_EQ(drv->lists.writeBurst, 0);
     EXPECT_EQ(info.framesDone, 5) << "a repeat builds nothing";
 
     // Neither does a rejected reply within the retry limit.
@@ -121,17 +122,17 @@ TEST_F(SchedulerTest, FrameInFlightIsReturnedAgainUntouched) {
     const QByteArray empty;
     ASSERT_NE(velmora::DataCom(*drv, &empty, 0), nullptr);
     EXPECT_EQ(ComCommunication(*drv), first);
-    EXPECT_EQ(drv->writeList.size(), 1);
-    EXPECT_EQ(drv->readList.size(), 1);
+    EXPECT_EQ(velmora::WriteList(drv->lists).size(), 1);
+    EXPECT_EQ(velmora::ReadList(drv->lists).size(), 1);
 }
 
 TEST_F(SchedulerTest, WithoutSettingsNothingIsScheduled) {
     drv->comInfo = nullptr;
-    drv->readList.append(ReadBlock(9, 0, 2));
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2)});
     EXPECT_EQ(ComCommunication(*drv), nullptr);
-    EXPECT_TRUE(drv->sendQueue.isEmpty());
-    EXPECT_EQ(drv->activeList, velmora::kActiveNone);
-    EXPECT_EQ(drv->readList.size(), 1);
+    EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
+    EXPECT_EQ(drv->transaction.activeList, velmora::kActiveNone);
+    EXPECT_EQ(velmora::ReadList(drv->lists).size(), 1);
 }
 
 // The frame family follows frameMode at each turn; the lengths tell the
@@ -153,17 +154,18 @@ TEST_P(FrameFamilyTest, BuilderFollowsFrameMode) {
     const FamilyCase &c = GetParam();
     info.frameMode = c.frameMode;
     if (c.list == velmora::kActiveWriteList) {
-        drv->writeList.append(
-            WriteRequest(c.area, 1, QByteArray::fromHex(velmora::IsWordArea(c.area) ? "34127856" : "01")));
+        Queue(
+            *drv, velmora::kActiveWriteList,
+            {WriteRequest(c.area, 1, QByteArray::fromHex(velmora::IsWordArea(c.area) ? "34127856" : "01"))});
     } else if (c.list == velmora::kActiveOnceReadList) {
-        QueueOnceReads(*drv, {OnceRead(2, 3, c.area, 0, 2)});
+        Queue(*drv, velmora::kActiveOnceReadList, {OnceRead(2, 3, c.area, 0, 2)});
     } else {
-        drv->readList.append(ReadBlock(c.area, 0, 2));
+        Queue(*drv, velmora::kActiveReadList, {ReadBlock(c.area, 0, 2)});
     }
     const RequestFrame *frame = ComCommunication(*drv);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->frameBytes.size(), c.frameLength);
-    EXPECT_EQ(drv->activeList, c.list);
+    EXPECT_EQ(drv->transaction.activeList, c.list);
 }
 
 const FamilyCase kFamilyCases[] = {
@@ -198,26 +200,25 @@ class UnencodableHeadTest : public SchedulerTest, public ::testing::WithParamInt
 TEST_P(UnencodableHeadTest, IsDroppedAndTheNextOneServed) {
     const UnencodableCase &c = GetParam();
     info.frameMode = c.frameMode;
-    QList<VarInfo> *list = c.list == velmora::kActiveWriteList      ? &drv->writeList
-                           : c.list == velmora::kActiveOnceReadList ? &drv->onceReadList
-                                                                    : &drv->readList;
+    const QList<VarInfo> *list = c.list == velmora::kActiveWriteList      ? &velmora::WriteList(drv->lists)
+                                 : c.list == velmora::kActiveOnceReadList ? &velmora::OnceReadList(drv->lists)
+                                                                          : &velmora::ReadList(drv->lists);
     VarInfo bad = c.list == velmora::kActiveWriteList ? WriteRequest(7, 0, QByteArray::fromHex("0100"))
                                                       : ReadBlock(7, 0, 2);
     bad.area = c.area;
     VarInfo good = bad;
     good.area = 7;
     good.address = 42;
-    list->append(bad);
-    list->append(good);
-    drv->writeBurst = 1;
-    drv->onceBurst = 1;
+    Queue(*drv, c.list, {bad, good});
+    drv->lists.writeBurst = 1;
+    drv->lists.onceBurst = 1;
 
     EXPECT_EQ(ComCommunication(*drv), nullptr);
-    EXPECT_TRUE(drv->sendQueue.isEmpty());
+    EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
     ASSERT_EQ(list->size(), 1);
     EXPECT_EQ(list->at(0).address, 42);
-    EXPECT_EQ(drv->writeBurst, c.writeBurstAfter);
-    EXPECT_EQ(drv->onceBurst, c.onceBurstAfter);
+    EXPECT_EQ(drv->lists.writeBurst, c.writeBurstAfter);
+    EXPECT_EQ(drv->lists.onceBurst, c.onceBurstAfter);
 
     const RequestFrame *next = ComCommunication(*drv);
     ASSERT_NE(next, nullptr);
@@ -236,5 +237,52 @@ const UnencodableCase kUnencodableCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Areas, UnencodableHeadTest, ::testing::ValuesIn(kUnencodableCases),
                          [](const ::testing::TestParamInfo<UnencodableCase> &p) { return p.param.name; });
+
+// A frame that goes out becomes the one frame of its request (tagged writes
+// leave the host's frame counters alone), and a write shows its values in
+// the image from then on: PLC writes only while the link works, since while
+// it fails the writer has already put them there; tagged writes always.
+struct SendCase {
+    const char *name;
+    int frameMode;
+    int list;
+    bool linkFailing;
+    bool imageShowsWrite;
+    bool countersReset;
+};
+
+void PrintTo(const SendCase &c, std::ostream *os) { *os << c.name; }
+
+class SendTest : public SchedulerTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendTest, MarksTheFrameAndShowsWrittenValues) {
+    const SendCase &c = GetParam();
+    info.frameMode = c.frameMode;
+    info.framesDone = 5;
+    info.framesTotal = 9;
+    drv->transaction.commFailed = c.linkFailing;
+    if (c.list == velmora::kActiveWriteList) {
+        Queue(*drv, c.list, {WriteRequest(7, 0x10, QByteArray::fromHex("34127856"))});
+    } else {
+        Queue(*drv, c.list, {ReadBlock(7, 0x10, 2)});
+    }
+    ASSERT_NE(ComCommunication(*drv), nullptr);
+    EXPECT_EQ(info.framesDone, c.countersReset ? 0 : 5);
+    EXPECT_EQ(info.framesTotal, c.countersReset ? 1 : 9);
+    const quint16 *words = velmora::WordArea(drv->image, 7).words;
+    EXPECT_EQ(words[0x10] == 0x1234 && words[0x11] == 0x5678, c.imageShowsWrite);
+}
+
+const SendCase kSendCases[] = {
+    {"PlcWriteWhileTheLinkWorks", 0, velmora::kActiveWriteList, false, true, true},
+    {"PlcWriteWhileTheLinkFails", 0, velmora::kActiveWriteList, true, false, true},
+    {"TaggedWriteWhileTheLinkWorks", 1, velmora::kActiveWriteList, false, true, false},
+    {"TaggedWriteWhileTheLinkFails", 1, velmora::kActiveWriteList, true, true, false},
+    {"PlcRead", 0, velmora::kActiveReadList, false, false, true},
+    {"TaggedRead", 1, velmora::kActiveReadList, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, SendTest, ::testing::ValuesIn(kSendCases),
+                         [](const ::testing::TestParamInfo<SendCase> &p) { return p.param.name; });
 
 }  // namespace

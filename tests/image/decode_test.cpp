@@ -110,22 +110,4 @@ TEST_F(ImageTest, MultiStationDecodingLeavesTheImageAlone) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST(DecodeReplyData, DoesNothingWithoutAFrameOrSettings) {
-    auto drv = std::make_unique<Velmora>();
-    const QByteArray reply = image_test::Hex("7E 7E 7E 7E 7E 7E 7E 12 34");
-    RequestFrame frame;
-    frame.request.area = 7;
-    frame.dataOffset = image_test::kReplyDataOffset;
-    frame.dataLength = 2;
-    drv->sendQueue.append(frame);
-    velmora::DecodeReplyData(*drv, reply);  // no settings yet
-    EXPECT_EQ(drv->wordImage.area7[0], 0);
-
-    ComInfo info{};
-    velmora::SetComInfo(*drv, &info);
-    drv->sendQueue.clear();
-    velmora::DecodeReplyData(*drv, reply);  // nothing in flight
-    EXPECT_EQ(drv->wordImage.area7[0], 0);
-}
-
 }  // namespace

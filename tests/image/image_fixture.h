@@ -3,7 +3,8 @@
 // copy of the whole image to show what a call left alone.
 #pragma once
 
-#include "driver/setup.h"
+#include "driver/entry_points.h"
+#include "image/image.h"
 #include "image/image.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ protected:
         velmora::SetComInfo(*drv, &info);
     }
 
-    // Puts a frame for a read of (station, area, address) at the head of
-    // sendQueue and decodes reply data behind a seven-byte header.
+    // Decodes reply data behind a seven-byte header for a read of (station,
+    // area, address).
     void Decode(int station, int area, int address, int dataLength, const char *dataHex) {
         RequestFrame frame;
         frame.request.station = station;
@@ -40,21 +41,19 @@ protected:
         frame.request.address = address;
         frame.dataOffset = kReplyDataOffset;
         frame.dataLength = dataLength;
-        drv->sendQueue.append(frame);
         const QByteArray reply = QByteArray(kReplyDataOffset, '\x7E') + Hex(dataHex);
-        velmora::DecodeReplyData(*drv, reply);
-        drv->sendQueue.removeFirst();
+        velmora::DecodeReplyData(drv->image, info, frame, reply);
     }
 
     QByteArray Snapshot() const {
-        QByteArray image(reinterpret_cast<const char *>(&drv->bitImage), sizeof drv->bitImage);
-        image.append(reinterpret_cast<const char *>(&drv->wordImage), sizeof drv->wordImage);
+        QByteArray image(reinterpret_cast<const char *>(drv->image.bits), sizeof drv->image.bits);
+        image.append(reinterpret_cast<const char *>(drv->image.words), sizeof drv->image.words);
         return image;
     }
 
     void FillImage(quint8 value) {
-        std::memset(&drv->bitImage, value, sizeof drv->bitImage);
-        std::memset(&drv->wordImage, value, sizeof drv->wordImage);
+        std::memset(drv->image.bits, value, sizeof drv->image.bits);
+        std::memset(drv->image.words, value, sizeof drv->image.words);
     }
 
     // count elements of an area from first: bytes of a bit area as two hex
@@ -64,9 +63,9 @@ protected:
         char item[8];
         for (int i = first; i < first + count; ++i) {
             if (velmora::IsBitArea(area)) {
-                std::snprintf(item, sizeof item, "%02X", velmora::BitArea(*drv, area).bytes[i]);
+                std::snprintf(item, sizeof item, "%02X", velmora::BitArea(drv->image, area).bytes[i]);
             } else {
-                std::snprintf(item, sizeof item, "%04X", velmora::WordArea(*drv, area).words[i]);
+                std::snprintf(item, sizeof item, "%04X", velmora::WordArea(drv->image, area).words[i]);
             }
             if (!text.empty()) text += ' ';
             text += item;
@@ -83,11 +82,13 @@ protected:
         const QString name = QStringLiteral("var");
         const QString address = QString::fromLatin1(text);
         const QByteArray values = Hex(valuesHex);
-        return velmora::SetRegisterData(*drv, &name, area, &address, station, &values, count, 3, 9);
+        return velmora::SetRegisterData(drv->image, drv->lists, &info, linkFailing, &name, area, &address,
+                                        station, &values, count, 3, 9);
     }
 
     std::unique_ptr<Velmora> drv;
     ComInfo info;
+    bool linkFailing = false;  // whether the last reply on the link was rejected
 };
 
 }  // namespace image_test

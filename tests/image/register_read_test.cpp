@@ -12,14 +12,14 @@ using image_test::ToHex;
 class RegisterRead : public ImageTest {
 protected:
     RegisterRead() {
-        drv->bitImage.area0[0] = 0xC0;
-        drv->bitImage.area0[1] = 0x01;
-        drv->bitImage.area0[255] = 0x80;
-        drv->bitImage.area2[0] = 0x05;
-        drv->bitImage.area3[0] = 0x20;
-        drv->wordImage.area7[100] = 0x1234;
-        drv->wordImage.area7[8191] = 0xA55A;
-        drv->wordImage.area8[0] = 0xBEEF;
+        velmora::BitArea(drv->image, 0).bytes[0] = 0xC0;
+        velmora::BitArea(drv->image, 0).bytes[1] = 0x01;
+        velmora::BitArea(drv->image, 0).bytes[255] = 0x80;
+        velmora::BitArea(drv->image, 2).bytes[0] = 0x05;
+        velmora::BitArea(drv->image, 3).bytes[0] = 0x20;
+        velmora::WordArea(drv->image, 7).words[100] = 0x1234;
+        velmora::WordArea(drv->image, 7).words[8191] = 0xA55A;
+        velmora::WordArea(drv->image, 8).words[0] = 0xBEEF;
     }
 };
 
@@ -105,7 +105,7 @@ TEST_F(RegisterRead, TheStationIsIgnoredWithOneStation) {
     QByteArray output;
     EXPECT_EQ(Read(7, "64", 1, &output, 9), 1);
     EXPECT_EQ(ToHex(output), "34 12");
-    EXPECT_TRUE(drv->stationCache.isEmpty());
+    EXPECT_TRUE(drv->image.stationCache.isEmpty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_P(ImageOnlyWrite, ChangesTheImageAndQueuesNothing) {
     EXPECT_EQ(Write(c.area, c.address, c.values, c.count), 1);
     const int items = int(std::strlen(c.expected) + 1) / (velmora::IsBitArea(c.area) ? 3 : 5);
     EXPECT_EQ(AreaHex(c.area, c.checkFrom, items), c.expected);
-    EXPECT_TRUE(drv->writeList.isEmpty());
+    EXPECT_TRUE(velmora::WriteList(drv->lists).isEmpty());
 }
 
 // Image bytes start as EE: 1110 1110, so set and cleared bits both show.
@@ -75,7 +75,7 @@ TEST_P(WritesThatChangeNothing, LeaveTheImageAndTheQueueAlone) {
     const QByteArray before = Snapshot();
     EXPECT_EQ(Write(c.area, c.address, "01 01 01 01", c.count), c.result);
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(drv->writeList.isEmpty());
+    EXPECT_TRUE(velmora::WriteList(drv->lists).isEmpty());
 }
 
 const RefusedWrite kRefusedWrites[] = {
@@ -108,11 +108,11 @@ TEST_F(ImageTest, NullArgumentsAndMissingSettingsWriteNothing) {
     EXPECT_EQ(velmora::SetRegisterData(*drv, nullptr, 7, &address, 0, nullptr, 1, 0, 0), 0);
     auto fresh = std::make_unique<Velmora>();
     EXPECT_EQ(velmora::SetRegisterData(*fresh, nullptr, 7, &address, 0, &values, 1, 0, 0), 0);
-    EXPECT_EQ(fresh->wordImage.area7[0], 0);
-    EXPECT_EQ(drv->wordImage.area7[0], 0);
+    EXPECT_EQ(velmora::WordArea(fresh->image, 7).words[0], 0);
+    EXPECT_EQ(velmora::WordArea(drv->image, 7).words[0], 0);
     // A missing name is an empty one.
     EXPECT_EQ(velmora::SetRegisterData(*drv, nullptr, 7, &address, 0, &values, 1, 0, 0), 1);
-    EXPECT_EQ(drv->wordImage.area7[0], 0x1234);
+    EXPECT_EQ(velmora::WordArea(drv->image, 7).words[0], 0x1234);
 }
 
 struct SplitCase {
@@ -131,7 +131,7 @@ protected:
 
     std::string Requests() const {
         std::string text;
-        for (const VarInfo &r : drv->writeList) {
+        for (const VarInfo &r : velmora::WriteList(drv->lists)) {
             if (!text.empty()) text += " | ";
             text += std::to_string(r.address) + "/" + std::to_string(r.count) + "/" + ToHex(r.data);
         }
@@ -144,7 +144,7 @@ TEST_P(OnlineWrite, SplitsIntoPointsOrChunks) {
     info.blockLimit = c.blockLimit;
     const int result = Write(c.area, c.address, c.values, c.count);
     EXPECT_EQ(Requests(), c.requests);
-    EXPECT_EQ(result, drv->writeList.size());
+    EXPECT_EQ(result, velmora::WriteList(drv->lists).size());
 }
 
 const SplitCase kSplits[] = {
@@ -168,7 +168,7 @@ TEST_F(OnlineWrite, RequestsCarryTheCallsIdentityAndTheSettingsTags) {
     info.localTag = 6;
     info.blockLimit = 1;
     ASSERT_EQ(Write(7, "20", "01 00 02 00", 2, 8), 2);
-    for (const VarInfo &r : drv->writeList) {
+    for (const VarInfo &r : velmora::WriteList(drv->lists)) {
         EXPECT_EQ(r.ownerKind, 3);
         EXPECT_EQ(r.ownerId, 9);
         EXPECT_EQ(r.direction, 1);
@@ -182,10 +182,9 @@ TEST_F(OnlineWrite, RequestsCarryTheCallsIdentityAndTheSettingsTags) {
         EXPECT_EQ(r.aux1, 0);
         EXPECT_EQ(r.aux2, 0);
     }
-    drv->writeList.clear();
     info.multiStation = 1;
-    ASSERT_EQ(Write(7, "20", "01 00", 1, 8), 1);
-    EXPECT_EQ(drv->writeList.at(0).station, 8);
+    ASSERT_EQ(Write(7, "40", "01 00", 1, 8), 3);
+    EXPECT_EQ(velmora::WriteList(drv->lists).at(2).station, 8);
 }
 
 TEST_F(OnlineWrite, TheImageWaitsForTheFrameWhileTheLinkWorks) {
@@ -198,7 +197,7 @@ TEST_F(OnlineWrite, TheImageWaitsForTheFrameWhileTheLinkWorks) {
 
 TEST_F(OnlineWrite, AFailedLinkWritesEachRequestIntoTheImageAtOnce) {
     FillImage(0xEE);
-    drv->commFailed = true;
+    linkFailing = true;
     info.blockLimit = 1;
     ASSERT_EQ(Write(7, "0", "34 12 78", 2), 2);  // the second word is sent, and written, as 00 78
     EXPECT_EQ(AreaHex(7, 0, 3), "1234 0078 EEEE");
@@ -216,22 +215,22 @@ TEST_F(ImageTest, WriteImageValuesStaysInsideTheArea) {
     write.address = 1020;
     write.count = 8;
     write.data = Hex("01 01 01 01 01 01 01 01");
-    velmora::WriteImageValues(*drv, write);  // points 1020..1023 set: byte 127 EE -> FE
+    velmora::WriteImageValues(drv->image, info, write);  // points 1020..1023 set: byte 127 EE -> FE
     write.address = -2;
     write.count = 4;
-    velmora::WriteImageValues(*drv, write);  // points 0 and 1 set: byte 0 EE -> EF
+    velmora::WriteImageValues(drv->image, info, write);  // points 0 and 1 set: byte 0 EE -> EF
     write.address = INT_MAX;
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     write.area = 9;
     write.address = 1023;
     write.count = INT_MAX;
     write.data = Hex("11 22 33 44");
-    velmora::WriteImageValues(*drv, write);  // word 1023 only
+    velmora::WriteImageValues(drv->image, info, write);  // word 1023 only
     write.address = INT_MIN;
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     write.area = 12;
     write.address = 0;
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
 
     EXPECT_EQ(AreaHex(5, 0, 1) + " " + AreaHex(5, 127, 1), "EF FE");
     EXPECT_EQ(AreaHex(9, 1023, 1), "2211");
@@ -253,7 +252,7 @@ TEST_F(ImageTest, AReadNeverSeesAWriteHalfApplied) {
         write.count = kWords;
         for (int v = 1; v <= kRounds; ++v) {
             write.data = QByteArray(2 * kWords, char(v));
-            velmora::WriteImageValues(*drv, write);
+            velmora::WriteImageValues(drv->image, info, write);
         }
         done = true;
     });

@@ -31,14 +31,14 @@ const Lookup kLookups[] = {
 };
 
 TEST_F(ImageTest, FindOrAddCacheEntryKeepsOneEntryPerTripleInCreationOrder) {
-    QMutexLocker lock(&drv->imageMutex);
+    QMutexLocker lock(&drv->image.imageMutex);
     for (const Lookup &l : kLookups) {
-        EXPECT_EQ(velmora::FindOrAddCacheEntry(*drv, l.station, l.area, l.address), l.expectedIndex)
+        EXPECT_EQ(velmora::FindOrAddCacheEntry(drv->image, l.station, l.area, l.address), l.expectedIndex)
             << l.station << " " << l.area << " " << l.address;
     }
-    ASSERT_EQ(drv->stationCache.size(), 12);
+    ASSERT_EQ(drv->image.stationCache.size(), 12);
     for (const Lookup &l : kLookups) {
-        const StationCacheEntry &entry = drv->stationCache.at(l.expectedIndex);
+        const velmora::StationCacheEntry &entry = drv->image.stationCache.at(l.expectedIndex);
         EXPECT_EQ(entry.station, l.station);
         EXPECT_EQ(entry.area, l.area);
         EXPECT_EQ(entry.address, l.address);
@@ -69,7 +69,7 @@ protected:
 
     std::string Entries() const {
         std::string text;
-        for (const StationCacheEntry &e : drv->stationCache) {
+        for (const velmora::StationCacheEntry &e : drv->image.stationCache) {
             text += "(" + std::to_string(e.station) + "," + std::to_string(e.area) + "," +
                     std::to_string(e.address) + ":" + ToHex(e.value) + ")";
         }
@@ -140,11 +140,11 @@ TEST_F(MultiStation, BitsReadAndWriteThroughTheirGroup) {
     write.address = 17;
     write.count = 1;
     write.data = Hex("01");
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     EXPECT_EQ(Entries(), "(1,2,2:07)");
     write.address = 16;
     write.data = Hex("00");
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     EXPECT_EQ(Entries(), "(1,2,2:06)");
 }
 
@@ -154,7 +154,7 @@ TEST_F(MultiStation, UnseenPointsReadAsZeroAndLeaveEntriesBehind) {
     EXPECT_EQ(ReadHex(4, 8, "8010", 2), "00 00 00 00");
     EXPECT_EQ(Entries(), "(4,0,0:00 00 00 00)(4,0,1:00 00 00 00)(4,8,16:00 00 00 00)(4,8,17:00 00 00 00)");
     EXPECT_EQ(ReadHex(4, 0, "6", 4), "00 00 00 00");
-    EXPECT_EQ(drv->stationCache.size(), 4);
+    EXPECT_EQ(drv->image.stationCache.size(), 4);
 }
 
 TEST_F(MultiStation, StationsKeepTheirOwnValues) {
@@ -185,17 +185,17 @@ TEST_F(MultiStation, WritesSkipMissingBytesAndPointsOutsideTheArea) {
     write.address = 1022;
     write.count = INT_MAX;
     write.data = Hex("11 11 22 22 33 33");
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     write.area = 5;
     write.address = -1;
     write.count = 3;
     write.data = Hex("01 01");  // point -1 skipped, point 0 set, point 1 has no byte
-    velmora::WriteImageValues(*drv, write);
+    velmora::WriteImageValues(drv->image, info, write);
     EXPECT_EQ(Entries(), "(1,9,1022:11 11)(1,9,1023:22 22)(1,5,0:01)");
 }
 
 TEST_F(MultiStation, TheFixedImageIsNeitherReadNorWritten) {
-    drv->wordImage.area7[0] = 0x1234;
+    velmora::WordArea(drv->image, 7).words[0] = 0x1234;
     const QByteArray before = Snapshot();
     EXPECT_EQ(ReadHex(1, 7, "0", 1), "00 00");
     ASSERT_EQ(Write(7, "1", "FF FF", 1, 1), 1);

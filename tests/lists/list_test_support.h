@@ -27,7 +27,7 @@ inline ComInfo MakeInfo(int blockLimit, bool multiStation) {
 // A driver object with the given settings record attached.
 inline std::unique_ptr<Velmora> MakeDriver(ComInfo &info) {
     auto drv = std::make_unique<Velmora>();
-    drv->comInfo = &info;
+    velmora::SetComInfo(*drv, &info);
     return drv;
 }
 

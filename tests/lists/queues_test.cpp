@@ -1,6 +1,6 @@
 // The write queue's replacing rule and cap, the one-time read queue's pieces,
 // repeats, cap and refusals, and appends to the cyclic read list.
-#include "lists/lists.h"
+#include "driver/entry_points.h"
 
 #include "list_test_support.h"
 
@@ -62,8 +62,8 @@ TEST(AddListReadVar, AppendsAnUnchangedCopyAfterTheBuiltBlocks) {
     VarInfo block = Write(5, 0, 13, 70, "x");  // not converted or checked
     block.name = QStringLiteral("extra");
     ASSERT_EQ(velmora::AddListReadVar(*drv, &block), 3);
-    ExpectSameRecord(drv->readList.at(2), block);
-    EXPECT_EQ(drv->readList.at(0).area, 7);
+    ExpectSameRecord(drv->lists.readList.at(2), block);
+    EXPECT_EQ(drv->lists.readList.at(0).area, 7);
 }
 
 TEST(AddListReadVar, NeedsNoSettingsAndRefusesANullRecord) {
@@ -71,7 +71,7 @@ TEST(AddListReadVar, NeedsNoSettingsAndRefusesANullRecord) {
     const VarInfo block = Write(0, 7, 0, 1);
     EXPECT_EQ(velmora::AddListReadVar(*drv, &block), 1);
     EXPECT_EQ(velmora::AddListReadVar(*drv, nullptr), 0);
-    EXPECT_EQ(drv->readList.size(), 1);
+    EXPECT_EQ(drv->lists.readList.size(), 1);
 }
 
 // ---- AddListWriteVar
@@ -82,16 +82,16 @@ TEST(AddListWriteVar, TheHeadIsNeverReplaced) {
     EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 1);
     const VarInfo again = Write(1, 7, 16, 2, "cd");
     ASSERT_EQ(velmora::AddListWriteVar(*drv, &again, 0), 2);
-    EXPECT_EQ(drv->writeList.at(0).data, QByteArray("ab"));
-    EXPECT_EQ(drv->writeList.at(1).data, QByteArray("cd"));
+    EXPECT_EQ(drv->lists.writeList.at(0).data, QByteArray("ab"));
+    EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("cd"));
 }
 
 // A write queue holding W0 (the head) and W1.
 class WriteQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        drv->writeList.append(Write(1, 7, 0, 1, "w0"));
-        drv->writeList.append(Write(1, 7, 8, 2, "w1"));
+        drv->lists.writeList.append(Write(1, 7, 0, 1, "w0"));
+        drv->lists.writeList.append(Write(1, 7, 8, 2, "w1"));
     }
     std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
 };
@@ -108,23 +108,23 @@ TEST_F(WriteQueue, AWriteToW1sPlaceReplacesItInPlaceWithEveryField) {
     w.aux1 = 5;
     w.aux2 = 6;
     ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 2);
-    ExpectSameRecord(drv->writeList.at(1), w);
-    EXPECT_EQ(drv->writeList.at(0).data, QByteArray("w0"));
+    ExpectSameRecord(drv->lists.writeList.at(1), w);
+    EXPECT_EQ(drv->lists.writeList.at(0).data, QByteArray("w0"));
 }
 
 TEST_F(WriteQueue, AWriteToTheHeadsPlaceIsAppended) {
     const VarInfo w = Write(1, 7, 0, 1, "late");
     ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
-    EXPECT_EQ(drv->writeList.at(0).data, QByteArray("w0"));
-    EXPECT_EQ(drv->writeList.at(2).data, QByteArray("late"));
+    EXPECT_EQ(drv->lists.writeList.at(0).data, QByteArray("w0"));
+    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("late"));
 }
 
 TEST_F(WriteQueue, OnlyTheFirstMatchIsReplaced) {
-    drv->writeList.append(Write(1, 7, 8, 2, "w2"));
+    drv->lists.writeList.append(Write(1, 7, 8, 2, "w2"));
     const VarInfo w = Write(1, 7, 8, 2, "new");
     ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
-    EXPECT_EQ(drv->writeList.at(1).data, QByteArray("new"));
-    EXPECT_EQ(drv->writeList.at(2).data, QByteArray("w2"));
+    EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("new"));
+    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("w2"));
 }
 
 TEST_F(WriteQueue, EachPlaceFieldTellsWritesApart) {
@@ -140,30 +140,30 @@ TEST_F(WriteQueue, EachPlaceFieldTellsWritesApart) {
     };
     for (const Case &c : cases) {
         auto fresh = std::make_unique<Velmora>();
-        fresh->writeList = drv->writeList;
+        fresh->lists.writeList = drv->lists.writeList;
         EXPECT_EQ(velmora::AddListWriteVar(*fresh, &c.write, 0), 3) << c.field;
-        EXPECT_EQ(fresh->writeList.at(1).data, QByteArray("w1")) << c.field;
+        EXPECT_EQ(fresh->lists.writeList.at(1).data, QByteArray("w1")) << c.field;
     }
 }
 
 TEST_F(WriteQueue, AppendAlwaysAddsEvenARepeat) {
     const VarInfo w = Write(1, 7, 8, 2, "again");
     ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 1), 3);
-    EXPECT_EQ(drv->writeList.at(1).data, QByteArray("w1"));
-    EXPECT_EQ(drv->writeList.at(2).data, QByteArray("again"));
+    EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("w1"));
+    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("again"));
 }
 
 TEST_F(WriteQueue, ANullRecordChangesNothing) {
     EXPECT_EQ(velmora::AddListWriteVar(*drv, nullptr, 0), 0);
     EXPECT_EQ(velmora::AddListWriteVar(*drv, nullptr, 1), 0);
-    EXPECT_EQ(drv->writeList.size(), 2);
+    EXPECT_EQ(drv->lists.writeList.size(), 2);
 }
 
 // A write queue already at the cap, every entry a different address.
 class FullWriteQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < kCap; ++i) drv->writeList.append(Write(1, 8, i, 1));
+        for (int i = 0; i < kCap; ++i) drv->lists.writeList.append(Write(1, 8, i, 1));
     }
     std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
 };
@@ -171,13 +171,13 @@ protected:
 TEST_F(FullWriteQueue, ANewPlaceIsDropped) {
     const VarInfo w = Write(1, 8, kCap, 1);
     EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), kCap);
-    EXPECT_EQ(drv->writeList.last().address, kCap - 1);
+    EXPECT_EQ(drv->lists.writeList.last().address, kCap - 1);
 }
 
 TEST_F(FullWriteQueue, AQueuedPlaceIsStillReplaced) {
     const VarInfo w = Write(1, 8, kCap - 1, 1, "v");
     EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), kCap);
-    EXPECT_EQ(drv->writeList.last().data, QByteArray("v"));
+    EXPECT_EQ(drv->lists.writeList.last().data, QByteArray("v"));
 }
 
 TEST_F(FullWriteQueue, AppendAlwaysGoesPastTheCap) {
@@ -224,7 +224,7 @@ TEST_P(OnceReadPieces, QueuesThesePiecesAndLeavesTheLastInTheRecord) {
     const int result = velmora::AddListOnceReadVar(*drv, &request, 0);
     EXPECT_EQ(result, int(c.pieces.size()));
     std::vector<std::pair<int, int>> got;
-    for (const VarInfo &q : drv->onceReadList) {
+    for (const VarInfo &q : drv->lists.onceReadList) {
         got.emplace_back(q.address, q.count);
         EXPECT_EQ(q.station, c.queuedStation);
         EXPECT_EQ(q.area, c.area);
@@ -277,7 +277,7 @@ TEST(AddListOnceReadVar, CopiesTheRequestersFieldsUnchanged) {
     request.name = QStringLiteral("gauge");
     request.data = QByteArray("keep");
     ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 1);
-    const VarInfo &q = drv->onceReadList.at(0);
+    const VarInfo &q = drv->lists.onceReadList.at(0);
     EXPECT_EQ(q.ownerKind, 2);
     EXPECT_EQ(q.ownerId, 40);
     EXPECT_EQ(q.modeTag, 5);
@@ -294,7 +294,7 @@ TEST(AddListOnceReadVar, WordCountZeroQueuesNothing) {
     QueueAsGiven(*drv, OnceRead(9, "0", 1));
     VarInfo request = OnceRead(7, "10", 0);
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 1);
-    EXPECT_EQ(drv->onceReadList.size(), 1);
+    EXPECT_EQ(drv->lists.onceReadList.size(), 1);
 }
 
 // One-time reads queued into an empty queue with block limit 64.
@@ -323,7 +323,7 @@ TEST_F(OnceReadRepeats, AnotherRequesterGetsItsOwnPieces) {
 TEST_F(OnceReadRepeats, OnlyPiecesNotQueuedYetAreAdded) {
     EXPECT_EQ(Ask(OnceRead(7, "0", 128)), 2);
     EXPECT_EQ(Ask(OnceRead(7, "40", 128)), 3);
-    EXPECT_EQ(listtest::PlacesOf(drv->onceReadList),
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.onceReadList),
               (std::vector<Place>{
                   {7, 0, 64, kDefaultStation}, {7, 64, 64, kDefaultStation}, {7, 128, 64, kDefaultStation}}));
 }
@@ -337,7 +337,7 @@ TEST_F(OnceReadRepeats, AtTheCapNewPiecesAreDroppedAndRepeatsSkipped) {
     ASSERT_EQ(Ask(OnceRead(7, "40", 64)), kCap - 1);  // piece (64, 64) queued
     VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued, (128, 64) fits, (192, 64) dropped
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), kCap);
-    EXPECT_EQ(drv->onceReadList.last().address, 128);
+    EXPECT_EQ(drv->lists.onceReadList.last().address, 128);
     EXPECT_EQ(request.address, 192);
     EXPECT_EQ(request.count, 64);
     EXPECT_EQ(Ask(OnceRead(9, "0", 1)), kCap);
@@ -364,7 +364,7 @@ TEST_P(OnceReadRefused, QueuesNothingAndLeavesTheRecordAlone) {
     request.aux1 = 1;
     const VarInfo before = request;
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0);
-    EXPECT_EQ(drv->onceReadList.size(), 1);
+    EXPECT_EQ(drv->lists.onceReadList.size(), 1);
     ExpectSameRecord(request, before);
 }
 
@@ -392,7 +392,7 @@ TEST(AddListOnceReadVar, RefusedWithoutSettingsOrRecord) {
     EXPECT_EQ(request.address, 0);
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, nullptr, 0), 0);
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, nullptr, 1), 0);
-    EXPECT_TRUE(drv->onceReadList.isEmpty());
+    EXPECT_TRUE(drv->lists.onceReadList.isEmpty());
 }
 
 // ---- AddListOnceReadVar, appending unchanged
@@ -403,7 +403,7 @@ TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
     request.aux1 = 3;
     for (int i = 0; i < kCap; ++i) QueueAsGiven(*drv, request);
     ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), kCap + 1);
-    ExpectSameRecord(drv->onceReadList.last(), request);
+    ExpectSameRecord(drv->lists.onceReadList.last(), request);
     EXPECT_EQ(request.aux1, 3);
     EXPECT_EQ(request.station, 77);
 }
@@ -429,9 +429,9 @@ TEST(RequestLists, AppendsFromSeveralThreadsAreAllKept) {
         });
     }
     for (std::thread &thread : threads) thread.join();
-    EXPECT_EQ(drv->writeList.size(), kThreads * kPerThread);
-    EXPECT_EQ(drv->readList.size(), kThreads * kPerThread);
-    EXPECT_EQ(drv->onceReadList.size(), kThreads * kPerThread);
+    EXPECT_EQ(drv->lists.writeList.size(), kThreads * kPerThread);
+    EXPECT_EQ(drv->lists.readList.size(), kThreads * kPerThread);
+    EXPECT_EQ(drv->lists.onceReadList.size(), kThreads * kPerThread);
 }
 
 }  // namespace

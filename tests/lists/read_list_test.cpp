@@ -1,5 +1,6 @@
 // The cyclic read list: how host variables become read blocks in each mode,
 // what a rebuild resets, and what host data is left out or clipped.
+#include "driver/entry_points.h"
 #include "lists/lists.h"
 
 #include "list_test_support.h"
@@ -40,8 +41,8 @@ TEST_P(ReadListBuild, GivesTheseBlocksInOrder) {
         if (p.station < 0) p.station = kDefaultStation;
     }
     const int result = velmora::ReCreatReadVarList(*drv, &host.pointers);
-    EXPECT_EQ(listtest::PlacesOf(drv->readList), expected);
-    EXPECT_EQ(result, drv->readList.size());
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.readList), expected);
+    EXPECT_EQ(result, drv->lists.readList.size());
 }
 
 // Single-station: {area, text, count, host station}; blocks {area, address, count, -1}.
@@ -158,7 +159,7 @@ TEST(ReadListBlocks, CarryTheDriversOwnFieldsAndTheOpeningVariablesNames) {
     auto drv = listtest::MakeDriver(info);
     HostList host({{7, "A", 5, kAnyStation, "inner"}, {7, "0", 50, kAnyStation, "outer"}});
     ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 1);
-    const VarInfo &block = drv->readList.at(0);
+    const VarInfo &block = drv->lists.readList.at(0);
     EXPECT_EQ(block.name, QStringLiteral("outer"));
     EXPECT_EQ(block.addressText, QStringLiteral("0"));
     EXPECT_EQ(block.ownerKind, 0);
@@ -178,8 +179,8 @@ TEST(ReadListBlocks, PiecesAtOneAddressKeepTheirHostOrder) {
     auto drv = listtest::MakeDriver(info);
     HostList host({{7, "0", 5, 0, "first"}, {7, "0", 10, 0, "second"}, {7, "0", 2, 0, "third"}});
     ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 1);
-    EXPECT_EQ(drv->readList.at(0).name, QStringLiteral("first"));
-    EXPECT_EQ(drv->readList.at(0).count, 10);
+    EXPECT_EQ(drv->lists.readList.at(0).name, QStringLiteral("first"));
+    EXPECT_EQ(drv->lists.readList.at(0).count, 10);
 }
 
 TEST(ReadListBlocks, MultiStationBlocksCarryTheHostsStationAndNames) {
@@ -187,7 +188,7 @@ TEST(ReadListBlocks, MultiStationBlocksCarryTheHostsStationAndNames) {
     auto drv = listtest::MakeDriver(info);
     HostList host({{2, "18", 4, 200, "lamp"}});
     ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 1);
-    const VarInfo &block = drv->readList.at(0);
+    const VarInfo &block = drv->lists.readList.at(0);
     EXPECT_EQ(block.station, 200);
     EXPECT_EQ(block.name, QStringLiteral("lamp"));
     EXPECT_EQ(block.addressText, QStringLiteral("18"));
@@ -199,13 +200,13 @@ TEST(ReadListBlocks, MultiStationBlocksCarryTheHostsStationAndNames) {
 class ReadListRebuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        drv->comInfo = &info;
+        velmora::SetComInfo(*drv, &info);
         VarInfo stale;
         stale.area = 9;
         stale.address = 500;
         stale.count = 1;
-        drv->readList.append(stale);
-        drv->readCursor = 7;
+        drv->lists.readList.append(stale);
+        drv->transaction.readCursor = 7;
         info.readCycleDone = 1;
     }
     ComInfo info = listtest::MakeInfo(64, false);
@@ -215,24 +216,24 @@ protected:
 TEST_F(ReadListRebuild, ReplacesTheOldListAndRestartsThePass) {
     HostList host({{7, "0", 4}});
     EXPECT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 1);
-    EXPECT_EQ(listtest::PlacesOf(drv->readList), (std::vector<Place>{{7, 0, 4, kDefaultStation}}));
-    EXPECT_EQ(drv->readCursor, 0);
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.readList), (std::vector<Place>{{7, 0, 4, kDefaultStation}}));
+    EXPECT_EQ(drv->transaction.readCursor, 0);
     EXPECT_EQ(info.readCycleDone, 0);
 }
 
 TEST_F(ReadListRebuild, RestartsThePassEvenWhenNoVariableQualifies) {
     HostList host({{3, "7FFF", 4}, {11, "0", 1}});
     EXPECT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 0);
-    EXPECT_TRUE(drv->readList.isEmpty());
-    EXPECT_EQ(drv->readCursor, 0);
+    EXPECT_TRUE(drv->lists.readList.isEmpty());
+    EXPECT_EQ(drv->transaction.readCursor, 0);
     EXPECT_EQ(info.readCycleDone, 0);
 }
 
 TEST_F(ReadListRebuild, EmptyHostListEmptiesTheListButKeepsThePass) {
     HostList host({});
     EXPECT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 0);
-    EXPECT_TRUE(drv->readList.isEmpty());
-    EXPECT_EQ(drv->readCursor, 7);
+    EXPECT_TRUE(drv->lists.readList.isEmpty());
+    EXPECT_EQ(drv->transaction.readCursor, 7);
     EXPECT_EQ(info.readCycleDone, 1);
 }
 
@@ -241,9 +242,9 @@ TEST_F(ReadListRebuild, NullListOrNoSettingsChangeNothing) {
     HostList host({{7, "0", 4}});
     drv->comInfo = nullptr;
     EXPECT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 0);
-    ASSERT_EQ(drv->readList.size(), 1);
-    EXPECT_EQ(drv->readList.at(0).address, 500);
-    EXPECT_EQ(drv->readCursor, 7);
+    ASSERT_EQ(drv->lists.readList.size(), 1);
+    EXPECT_EQ(drv->lists.readList.at(0).address, 500);
+    EXPECT_EQ(drv->transaction.readCursor, 7);
     EXPECT_EQ(info.readCycleDone, 1);
 }
 
@@ -252,7 +253,7 @@ TEST_F(ReadListRebuild, NullElementsAreSkipped) {
     host.pointers.prepend(nullptr);
     host.pointers.append(nullptr);
     ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &host.pointers), 1);
-    EXPECT_EQ(drv->readList.at(0).count, 4);
+    EXPECT_EQ(drv->lists.readList.at(0).count, 4);
 }
 
 TEST(SortByAddress, SortsAscendingAndKeepsTheOrderOfEqualAddresses) {

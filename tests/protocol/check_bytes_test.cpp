@@ -1,13 +1,14 @@
 // The byte sums and the two check bytes that close every PLC frame.
 #include "codec_fixture.h"
 
+#include "driver/areas.h"
+
 #include "protocol/bytes.h"
 #include "protocol/checksum.h"
 #include "protocol/frames.h"
 
 namespace {
 
-using codec_test::CodecTest;
 using codec_test::Hex;
 using codec_test::Request;
 
@@ -31,20 +32,19 @@ TEST(ByteSums, GiveThePlainSumAndItsTwosComplementInOneTo256) {
     }
 }
 
-using PlcCheckBytes = CodecTest;
-
 // Whatever a PLC frame carries, its first check byte cancels the sum of
 // bytes 1 onward and the second is its complement.
-TEST_F(PlcCheckBytes, CancelTheSumAndAddUpTo0xFF) {
+TEST(PlcCheckBytes, CancelTheSumAndAddUpTo0xFF) {
     const char *values = "34 12 78 56 FF FF 00 80 01 02";
     for (int area = 0; area <= velmora::kLastArea; ++area) {
         for (int address : {0, 1, 0xE9, 0x1F7, 2047, 33279}) {
             for (int count : {0, 1, 2, 5}) {
-                drv->sendQueue.clear();
-                velmora::BuildReadFrame(*drv, Request(area, address, count));
-                velmora::BuildWriteFrame(*drv, Request(area, address, count, values));
-                for (const RequestFrame &frame : drv->sendQueue) {
-                    const QByteArray &bytes = frame.frameBytes;
+                const std::optional<RequestFrame> frames[] = {
+                    velmora::BuildReadFrame(Request(area, address, count)),
+                    velmora::BuildWriteFrame(Request(area, address, count, values))};
+                for (const std::optional<RequestFrame> &frame : frames) {
+                    ASSERT_TRUE(frame) << area << " " << address << " " << count;
+                    const QByteArray &bytes = frame->frameBytes;
                     const int last = bytes.size() - 1;
                     int sum = 0;
                     for (int i = 1; i < last - 1; ++i) sum += velmora::ByteAt(bytes, i);

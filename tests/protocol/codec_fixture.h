@@ -1,12 +1,13 @@
-// What the frame codec tests share: hex conversion and a fresh driver with
-// settings whose frame counters hold values no builder would leave.
+// What the frame codec tests share: hex conversion, requests, and a fixture
+// that keeps the frame a builder returned.
 #pragma once
 
-#include "driver/velmora.h"
+#include "driver/host_records.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace codec_test {
 
@@ -25,36 +26,20 @@ inline VarInfo Request(int area, int address, int count, const char *dataHex = "
     return request;
 }
 
-constexpr int kUntouchedFramesDone = 5;
-constexpr int kUntouchedFramesTotal = 9;
+using Builder = std::optional<RequestFrame> (*)(const VarInfo &);
 
 class CodecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        info.framesDone = kUntouchedFramesDone;
-        info.framesTotal = kUntouchedFramesTotal;
-        drv->comInfo = &info;
-    }
+    void Build(Builder builder, const VarInfo &request) { built = builder(request); }
 
-    // The one frame that the builder under test queued.
+    // The frame that the builder under test returned.
     const RequestFrame &OnlyFrame() const {
         static const RequestFrame none;
-        EXPECT_EQ(drv->sendQueue.size(), 1);
-        return drv->sendQueue.isEmpty() ? none : drv->sendQueue.first();
+        EXPECT_TRUE(built.has_value()) << "the builder gave no frame";
+        return built ? *built : none;
     }
 
-    void ExpectCountersUntouched() const {
-        EXPECT_EQ(info.framesDone, kUntouchedFramesDone);
-        EXPECT_EQ(info.framesTotal, kUntouchedFramesTotal);
-    }
-
-    void ExpectCountersReset() const {
-        EXPECT_EQ(info.framesDone, 0);
-        EXPECT_EQ(info.framesTotal, 1);
-    }
-
-    ComInfo info{};
-    std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
+    std::optional<RequestFrame> built;
 };
 
 }  // namespace codec_test

@@ -3,6 +3,8 @@
 // more is refused, since no PLC could take the frame.
 #include "codec_fixture.h"
 
+#include "driver/areas.h"
+
 #include "protocol/frame_limits.h"
 #include "protocol/frames.h"
 
@@ -44,21 +46,18 @@ const LimitCase kLimitCases[] = {
 
 class FrameLimit : public CodecTest, public ::testing::WithParamInterface<LimitCase> {
 protected:
-    void Build(const VarInfo &request) {
-        switch (GetParam().kind) {
+    static codec_test::Builder BuilderOf(Kind kind) {
+        switch (kind) {
             case Kind::PlcRead:
-                velmora::BuildReadFrame(*drv, request);
-                return;
+                return velmora::BuildReadFrame;
             case Kind::TaggedRead:
-                velmora::BuildTaggedReadFrame(*drv, request);
-                return;
+                return velmora::BuildTaggedReadFrame;
             case Kind::PlcWrite:
-                velmora::BuildWriteFrame(*drv, request);
-                return;
+                return velmora::BuildWriteFrame;
             case Kind::TaggedWrite:
-                velmora::BuildTaggedWriteFrame(*drv, request);
-                return;
+                break;
         }
+        return velmora::BuildTaggedWriteFrame;
     }
 
     static int At(const QByteArray &bytes, int i) { return quint8(bytes.at(i)); }
@@ -79,11 +78,9 @@ TEST_P(FrameLimit, TheLargestFitsAndOneMoreIsRefused) {
     VarInfo request = codec_test::Request(c.area, 0, c.count);
     request.direction = (c.kind == Kind::PlcWrite || c.kind == Kind::TaggedWrite) ? 1 : 0;
     request.data = QByteArray(c.dataBytes, '\x11');
-    Build(request);
+    Build(BuilderOf(c.kind), request);
     if (!c.fits) {
-        EXPECT_TRUE(drv->sendQueue.isEmpty()) << "no frame for a request that does not fit";
-        EXPECT_EQ(drv->bitImage.area2[0], 0) << "nor does the image show it";
-        EXPECT_EQ(drv->wordImage.area7[0], 0) << "nor does the image show it";
+        EXPECT_FALSE(built) << "no frame for a request that does not fit";
         return;
     }
     const RequestFrame &frame = OnlyFrame();
@@ -106,7 +103,7 @@ TEST_P(FrameLimit, TheLargestFitsAndOneMoreIsRefused) {
     }
     // The reply that the frame expects is judged over all its bytes.
     const QByteArray reply = GoodReply(frame.replyLength);
-    EXPECT_EQ(velmora::ValidateReply(*drv, reply, reply.size()), request.direction == 0 ? 1 : 2);
+    EXPECT_EQ(velmora::ValidateReply(frame, reply, reply.size()), request.direction == 0 ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameLimit, ::testing::ValuesIn(kLimitCases),

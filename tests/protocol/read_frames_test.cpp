@@ -39,7 +39,7 @@ class PlcReadFrame : public CodecTest, public ::testing::WithParamInterface<PlcR
 
 TEST_P(PlcReadFrame, HasItsBytesAndReplyShape) {
     const PlcReadCase &c = GetParam();
-    velmora::BuildReadFrame(*drv, Request(c.area, c.address, c.count));
+    Build(velmora::BuildReadFrame, Request(c.area, c.address, c.count));
     const RequestFrame &frame = OnlyFrame();
     EXPECT_EQ(ToHex(frame.frameBytes), c.frame);
     EXPECT_EQ(frame.frameLength, 13);
@@ -89,7 +89,7 @@ TEST_P(TaggedReadFrame, HasItsBytesAndReplyShape) {
     request.station = c.station;
     request.aux1 = c.aux1;
     request.aux2 = c.aux2;
-    velmora::BuildTaggedReadFrame(*drv, request);
+    Build(velmora::BuildTaggedReadFrame, request);
     const RequestFrame &frame = OnlyFrame();
     EXPECT_EQ(ToHex(frame.frameBytes), c.frame);
     EXPECT_EQ(frame.frameLength, 22);
@@ -117,8 +117,8 @@ TEST_F(ReadFrameChoice, EachAreaGetsItsDeviceCodeAndAddressUnit) {
         {8, 0x0F, 32, 8}, {9, 0x0A, 32, 8}, {10, 0x0B, 32, 8},
     };
     for (const auto &c : cases) {
-        drv->sendQueue.clear();
-        velmora::BuildReadFrame(*drv, Request(c.area, 32, 4));
+        built.reset();
+        Build(velmora::BuildReadFrame, Request(c.area, 32, 4));
         const RequestFrame &frame = OnlyFrame();
         EXPECT_EQ(quint8(frame.frameBytes.at(6)), c.deviceCode) << "area " << c.area;
         EXPECT_EQ(quint8(frame.frameBytes.at(7)), c.startWord) << "area " << c.area;
@@ -126,16 +126,14 @@ TEST_F(ReadFrameChoice, EachAreaGetsItsDeviceCodeAndAddressUnit) {
     }
 }
 
-TEST_F(ReadFrameChoice, AreasWithoutAFrameQueueNothingAndLeaveTheCounters) {
+TEST_F(ReadFrameChoice, AreasWithoutAFrameGiveNone) {
     for (int area : {-1, 11, 0x10007}) {
-        velmora::BuildReadFrame(*drv, Request(area, 0, 1));
-        velmora::BuildTaggedReadFrame(*drv, Request(area, 0, 1));
-        EXPECT_TRUE(drv->sendQueue.isEmpty()) << "area " << area;
-        ExpectCountersUntouched();
+        EXPECT_FALSE(velmora::BuildReadFrame(Request(area, 0, 1))) << "area " << area;
+        EXPECT_FALSE(velmora::BuildTaggedReadFrame(Request(area, 0, 1))) << "area " << area;
     }
 }
 
-using ReadBuilder = void (*)(Velmora &, const VarInfo &);
+using ReadBuilder = codec_test::Builder;
 
 const struct {
     const char *name;
@@ -149,11 +147,9 @@ const struct {
 
 using ReadFrameRecord = CodecTest;
 
-TEST_F(ReadFrameRecord, KeepsAFullCopyOfTheRequestAndResetsTheCounters) {
+TEST_F(ReadFrameRecord, KeepsAFullCopyOfTheRequest) {
     for (const auto &builder : kReadBuilders) {
-        drv->sendQueue.clear();
-        info.framesDone = codec_test::kUntouchedFramesDone;
-        info.framesTotal = codec_test::kUntouchedFramesTotal;
+        built.reset();
         VarInfo request = Request(builder.area, 0x40, 3, "01 02");
         request.ownerKind = 4;
         request.ownerId = 77;
@@ -165,7 +161,7 @@ TEST_F(ReadFrameRecord, KeepsAFullCopyOfTheRequestAndResetsTheCounters) {
         request.station = 3;
         request.aux1 = -8;
         request.aux2 = 9;
-        builder.build(*drv, request);
+        Build(builder.build, request);
         const RequestFrame &frame = OnlyFrame();
         const VarInfo &copy = frame.request;
         EXPECT_EQ(copy.ownerKind, 4) << builder.name;
@@ -183,15 +179,7 @@ TEST_F(ReadFrameRecord, KeepsAFullCopyOfTheRequestAndResetsTheCounters) {
         EXPECT_EQ(copy.aux2, 9) << builder.name;
         EXPECT_EQ(copy.data, Hex("01 02")) << builder.name;
         EXPECT_EQ(frame.reserved[0] | frame.reserved[1] | frame.reserved[2], 0) << builder.name;
-        ExpectCountersReset();
     }
-}
-
-TEST_F(ReadFrameRecord, WithoutSettingsTheFrameIsStillQueued) {
-    drv->comInfo = nullptr;
-    for (const auto &builder : kReadBuilders) builder.build(*drv, Request(builder.area, 0, 1));
-    EXPECT_EQ(drv->sendQueue.size(), 3);
-    ExpectCountersUntouched();
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Reply validation: the two check bytes over the reported length, and
-// whether the request in flight was a read or a write.
+// whether the frame's request was a read or a write.
 #include "codec_fixture.h"
 
 #include "protocol/frames.h"
 
 namespace {
 
-using codec_test::CodecTest;
 using codec_test::Hex;
 
 constexpr int kRejected = 0;
@@ -45,23 +44,16 @@ const ReplyCase kReplyCases[] = {
     {"negative_direction", "00 01 02 03 04 F6 0A", 7, -1, kRejected},
 };
 
-class ValidateReply : public CodecTest, public ::testing::WithParamInterface<ReplyCase> {};
+class ValidateReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ValidateReply, JudgesCheckBytesAndDirection) {
     const ReplyCase &c = GetParam();
-    RequestFrame inFlight;
-    inFlight.request.direction = c.direction;
-    drv->sendQueue.append(inFlight);
-    EXPECT_EQ(velmora::ValidateReply(*drv, Hex(c.reply), c.length), c.expected);
+    RequestFrame frame;
+    frame.request.direction = c.direction;
+    EXPECT_EQ(velmora::ValidateReply(frame, Hex(c.reply), c.length), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ValidateReply, ::testing::ValuesIn(kReplyCases),
                          [](const auto &info) { return std::string(info.param.what); });
-
-using ValidateReplyGuard = CodecTest;
-
-TEST_F(ValidateReplyGuard, NothingInFlightRejects) {
-    EXPECT_EQ(velmora::ValidateReply(*drv, Hex("00 01 02 03 04 F6 0A"), 7), kRejected);
-}
 
 }  // namespace

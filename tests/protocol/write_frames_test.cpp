@@ -1,6 +1,5 @@
-// Write frames of both families: their bytes, the reply they expect, the
-// frame counters, areas without a frame, and the image update that goes
-// with building them.
+// Write frames of both families: their bytes, the reply they expect, and
+// areas without a frame.
 #include "codec_fixture.h"
 
 #include "protocol/frames.h"
@@ -46,7 +45,7 @@ class PlcWriteFrame : public CodecTest, public ::testing::WithParamInterface<Plc
 
 TEST_P(PlcWriteFrame, HasItsBytesAndExpectsAnAcknowledgement) {
     const PlcWriteCase &c = GetParam();
-    velmora::BuildWriteFrame(*drv, Request(c.area, c.address, c.count, c.data));
+    Build(velmora::BuildWriteFrame, Request(c.area, c.address, c.count, c.data));
     const RequestFrame &frame = OnlyFrame();
     EXPECT_EQ(ToHex(frame.frameBytes), c.frame);
     EXPECT_EQ(frame.frameLength, frame.frameBytes.size());
@@ -54,7 +53,6 @@ TEST_P(PlcWriteFrame, HasItsBytesAndExpectsAnAcknowledgement) {
     EXPECT_EQ(frame.dataOffset, 0);
     EXPECT_EQ(frame.dataLength, 0);
     EXPECT_EQ(frame.request.data, Hex(c.data));
-    ExpectCountersReset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlcWriteFrame, ::testing::ValuesIn(kPlcWriteCases),
@@ -82,14 +80,14 @@ const TaggedWriteCase kTaggedWriteCases[] = {
 
 class TaggedWriteFrame : public CodecTest, public ::testing::WithParamInterface<TaggedWriteCase> {};
 
-TEST_P(TaggedWriteFrame, HasItsBytesAndLeavesTheCounters) {
+TEST_P(TaggedWriteFrame, HasItsBytesAndExpectsAnAcknowledgement) {
     const TaggedWriteCase &c = GetParam();
     VarInfo request = Request(c.area, c.address, c.count, c.data);
     request.ownerKind = c.ownerKind;
     request.direction = 1;
     request.originTag = c.originTag;
     request.station = c.station;
-    velmora::BuildTaggedWriteFrame(*drv, request);
+    Build(velmora::BuildTaggedWriteFrame, request);
     const RequestFrame &frame = OnlyFrame();
     EXPECT_EQ(ToHex(frame.frameBytes), c.frame);
     EXPECT_EQ(frame.frameLength, frame.frameBytes.size());
@@ -97,7 +95,6 @@ TEST_P(TaggedWriteFrame, HasItsBytesAndLeavesTheCounters) {
     EXPECT_EQ(frame.dataOffset, 0);
     EXPECT_EQ(frame.dataLength, 0);
     EXPECT_EQ(frame.request.station, c.station);
-    ExpectCountersUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaggedWriteFrame, ::testing::ValuesIn(kTaggedWriteCases),
@@ -105,58 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaggedWriteFrame, ::testing::ValuesIn(kTaggedWri
 
 using WriteFrameChoice = CodecTest;
 
-TEST_F(WriteFrameChoice, AreasWithoutAFrameQueueNothing) {
+TEST_F(WriteFrameChoice, AreasWithoutAFrameGiveNone) {
     for (int area : {-1, 11, 0x10007}) {
-        velmora::BuildWriteFrame(*drv, Request(area, 0x10, 1, "34 12"));
-        velmora::BuildTaggedWriteFrame(*drv, Request(area, 0x10, 1, "34 12"));
-        EXPECT_TRUE(drv->sendQueue.isEmpty()) << "area " << area;
-        ExpectCountersUntouched();
-    }
-}
-
-TEST_F(WriteFrameChoice, WithoutSettingsTheFrameIsStillQueued) {
-    drv->comInfo = nullptr;
-    drv->commFailed = true;  // keeps the image update, which needs settings, out of this test
-    velmora::BuildWriteFrame(*drv, Request(7, 0x10, 1, "34 12"));
-    velmora::BuildWriteFrame(*drv, Request(1, 5, 1, "01"));
-    EXPECT_EQ(drv->sendQueue.size(), 2);
-    ExpectCountersUntouched();
-}
-
-// Building a write frame shows the written values in the image at once; the
-// PLC frames only while replies succeed, since otherwise the writer did it.
-class WriteFrameImage : public CodecTest {
-protected:
-    quint16 Word(int address) { return velmora::WordArea(*drv, 7).words[address]; }
-    bool Point(int area, int point) {
-        return (velmora::BitArea(*drv, area).bytes[point / 8] >> (point % 8)) & 1;
-    }
-};
-
-TEST_F(WriteFrameImage, PlcWritesUpdateTheImageWhileRepliesSucceed) {
-    velmora::BuildWriteFrame(*drv, Request(7, 0x10, 2, "34 12 78 56"));
-    velmora::BuildWriteFrame(*drv, Request(1, 5, 1, "01"));
-    EXPECT_EQ(Word(0x10), 0x1234);
-    EXPECT_EQ(Word(0x11), 0x5678);
-    EXPECT_TRUE(Point(1, 5));
-}
-
-TEST_F(WriteFrameImage, PlcWritesLeaveTheImageAfterAFailedReply) {
-    drv->commFailed = true;
-    velmora::BuildWriteFrame(*drv, Request(7, 0x10, 2, "34 12 78 56"));
-    velmora::BuildWriteFrame(*drv, Request(1, 5, 1, "01"));
-    EXPECT_EQ(drv->sendQueue.size(), 2);
-    EXPECT_EQ(Word(0x10), 0);
-    EXPECT_EQ(Word(0x11), 0);
-    EXPECT_FALSE(Point(1, 5));
-}
-
-TEST_F(WriteFrameImage, TaggedWritesUpdateTheImageEitherWay) {
-    for (bool failed : {false, true}) {
-        drv->commFailed = failed;
-        const int address = failed ? 0x20 : 0x10;
-        velmora::BuildTaggedWriteFrame(*drv, Request(7, address, 1, "34 12"));
-        EXPECT_EQ(Word(address), 0x1234) << "commFailed " << failed;
+        EXPECT_FALSE(velmora::BuildWriteFrame(Request(area, 0x10, 1, "34 12"))) << "area " << area;
+        EXPECT_FALSE(velmora::BuildTaggedWriteFrame(Request(area, 0x10, 1, "34 12"))) << "area " << area;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "tests/support/plc_link.h"
 
-#include "engine/engine.h"
+#include "driver/entry_points.h"
 #include "lists/lists.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ Host::Exchange Host::Run(Fault fault, plcsim::Random *rnd) {
     const RequestFrame *frame = velmora::ComCommunication(drv);
     if (!frame) return ex;
     ex.sent = true;
-    ex.list = drv.activeList;
+    ex.list = drv.transaction.activeList;
     ex.request = frame->request;
     ex.dataLength = frame->dataLength;
     ex.frame = frame->frameBytes;
@@ -88,7 +88,7 @@ Host::Exchange Host::Run(Fault fault, plcsim::Random *rnd) {
 }
 
 void Host::RunReadCycle() {
-    const int limit = 4 * drv.readList.size() + 4 * drv.writeList.size() + 16;
+    const int limit = 4 * velmora::ReadList(drv.lists).size() + 4 * velmora::WriteList(drv.lists).size() + 16;
     for (int i = 0; i < limit && drv.comInfo->readCycleDone != 1; ++i) {
         const Exchange ex = Run();
         if (!ex.sent) continue;

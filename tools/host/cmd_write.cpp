@@ -3,7 +3,7 @@
 #include "tools/host/commands.h"
 
 #include "driver/settings.h"
-#include "image/areas.h"
+#include "driver/areas.h"
 #include "tools/host/host_error.h"
 #include "tools/host/values.h"
 

@@ -1,7 +1,7 @@
 // Set-up, running and ending shared by the subcommands.
 #include "tools/host/session.h"
 
-#include "image/areas.h"
+#include "driver/areas.h"
 #include "tools/host/host_error.h"
 #include "tools/host/values.h"
 

@@ -1,7 +1,7 @@
 // Conversions between the driver's value bytes and text.
 #include "tools/host/values.h"
 
-#include "image/areas.h"
+#include "driver/areas.h"
 #include "protocol/bytes.h"
 #include "tools/host/host_error.h"
 

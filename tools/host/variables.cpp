@@ -1,7 +1,7 @@
 // Variables file parsing and the hand-over to ReCreatReadVarList.
 #include "tools/host/variables.h"
 
-#include "image/areas.h"
+#include "driver/areas.h"
 #include "tools/host/host_error.h"
 
 #include <QFile>

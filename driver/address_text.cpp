@@ -1,0 +1,32 @@
+#include "driver/address_text.h"
+
+namespace velmora {
+
+namespace {
+constexpr int kHexBase = 16;
+constexpr int kHighAreaOffset = 0x8000;  // areas 3 and 8 are written from 8000 up
+constexpr int kInvalidAddress = -1;
+
+bool IsHighTextArea(int area) { return area == 3 || area == 8; }
+}  // namespace
+
+int addressFromText(int area, const QString &text) {
+    const QString copy = text;
+    const int value = copy.toInt(nullptr, kHexBase);
+    if (IsHighTextArea(area)) {
+        return value >= kHighAreaOffset ? value - kHighAreaOffset : kInvalidAddress;
+    }
+    return value;
+}
+
+int PLCAddressChangeIntef(int area, const QString *text) {
+    if (!text) return kInvalidAddress;
+    return addressFromText(area, *text);
+}
+
+QString TextFromAddress(int area, int address) {
+    const qint64 value = IsHighTextArea(area) ? qint64(address) + kHighAreaOffset : address;
+    return QString::number(value, kHexBase).toUpper();
+}
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+// A new read list starts a new pass over it.
+#include "driver/lock.h"
+#include "engine/engine.h"
+#include "lists/lists.h"
+
+namespace velmora {
+
+int ReCreatReadVarList(const LoopParts &parts, const QList<HostVarDesc *> *variables) {
+    if (!variables || !parts.comInfo) return 0;
+    DriverLock lock(ListMutex(parts.lists));
+    if (variables->isEmpty()) return BuildReadList(parts.lists, *parts.comInfo, *variables);
+    parts.transaction.readCursor = 0;
+    parts.comInfo->readCycleDone = 0;
+    return BuildReadList(parts.lists, *parts.comInfo, *variables);
+}
+
+}  // namespace velmora

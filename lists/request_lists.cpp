@@ -1,0 +1,158 @@
+#include "lists/request_lists.h"
+
+namespace velmora {
+
+namespace {
+
+// Turns in a row that writeList, then onceReadList, may take before a cyclic
+// read (or an idle turn) resets both counts.
+constexpr int kBurstTurns = 5;
+
+OnceReadKey KeyOf(const VarInfo &piece) {
+    return {piece.ownerKind, piece.ownerId, piece.station, piece.area, piece.address, piece.count};
+}
+
+OnceRequester RequesterOf(qint32 ownerKind, qint32 ownerId) { return {ownerKind, ownerId}; }
+OnceRequester RequesterOf(const VarInfo &piece) { return RequesterOf(piece.ownerKind, piece.ownerId); }
+
+template <typename Key>
+void CountDown(QHash<Key, int> &counts, const Key &key) {
+    const auto found = counts.find(key);
+    if (found == counts.end()) return;
+    if (--found.value() <= 0) counts.erase(found);
+}
+
+QList<VarInfo> &ListOf(RequestLists &lists, qint32 list) {
+    switch (list) {
+        case kActiveWriteList:
+            return lists.writeList;
+        case kActiveOnceReadList:
+            return lists.onceReadList;
+        default:
+            return lists.readList;
+    }
+}
+
+const QList<VarInfo> &ListOf(const RequestLists &lists, qint32 list) {
+    return ListOf(const_cast<RequestLists &>(lists), list);
+}
+
+bool IsList(qint32 list) {
+    return list == kActiveReadList || list == kActiveWriteList || list == kActiveOnceReadList;
+}
+
+void ResetBursts(RequestLists &lists) {
+    lists.writeBurst = 0;
+    lists.onceBurst = 0;
+}
+
+}  // namespace
+
+QMutex &ListMutex(RequestLists &lists) { return lists.listMutex; }
+
+const QList<VarInfo> &ReadList(const RequestLists &lists) { return lists.readList; }
+const QList<VarInfo> &WriteList(const RequestLists &lists) { return lists.writeList; }
+const QList<VarInfo> &OnceReadList(const RequestLists &lists) { return lists.onceReadList; }
+
+qint32 NextTurn(RequestLists &lists) {
+    if (!lists.writeList.isEmpty() && lists.writeBurst < kBurstTurns) {
+        ++lists.writeBurst;
+        return kActiveWriteList;
+    }
+    if (!lists.onceReadList.isEmpty() && lists.onceBurst < kBurstTurns) {
+        ++lists.onceBurst;
+        return kActiveOnceReadList;
+    }
+    ResetBursts(lists);
+    return lists.readList.isEmpty() ? kActiveNone : kActiveReadList;
+}
+
+const VarInfo &HeadOf(const RequestLists &lists, qint32 list) { return ListOf(lists, list).at(0); }
+
+bool HasHead(const RequestLists &lists, qint32 list) {
+    return IsList(list) && !ListOf(lists, list).isEmpty();
+}
+
+VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, EndedOnceReads &ended) {
+    QList<VarInfo> &entries = ListOf(lists, list);
+    const VarInfo head = entries.at(0);
+    if (list == kActiveReadList) {
+        entries.move(0, entries.size() - 1);
+    } else if (list == kActiveOnceReadList) {
+        if (local) ended.append({head.ownerKind, head.ownerId, failed});
+        RemoveOnceReadAt(lists, 0);
+    } else {
+        entries.removeFirst();
+    }
+    return head;
+}
+
+void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads &ended) {
+    if (list != kActiveOnceReadList) {
+        ListOf(lists, list).removeFirst();
+        return;
+    }
+    const VarInfo &head = lists.onceReadList.at(0);
+    if (head.originTag == localTag) ended.append({head.ownerKind, head.ownerId, true});
+    RemoveOnceReadAt(lists, 0);
+}
+
+void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qint32 localTag,
+                      EndedOnceReads &ended) {
+    const auto affected = [allStations, station](const VarInfo &entry) {
+        return allStations || entry.station == station;
+    };
+    for (int i = 0; i < lists.onceReadList.size();) {
+        const VarInfo &entry = lists.onceReadList.at(i);
+        if (!affected(entry)) {
+            ++i;
+            continue;
+        }
+        if (entry.originTag == localTag) ended.append({entry.ownerKind, entry.ownerId, true});
+        RemoveOnceReadAt(lists, i);
+    }
+    for (int i = 0; i < lists.writeList.size();) {
+        if (affected(lists.writeList.at(i))) {
+            lists.writeList.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Notices &notices) {
+    for (const EndedOnceRead &piece : ended) {
+        if (piece.failed) lists.failedOnceReads.insert(RequesterOf(piece.ownerKind, piece.ownerId));
+    }
+    QSet<OnceRequester> told;
+    for (const EndedOnceRead &piece : ended) {
+        const OnceRequester requester = RequesterOf(piece.ownerKind, piece.ownerId);
+        if (told.contains(requester) || HasOnceReadPieces(lists, piece.ownerKind, piece.ownerId)) continue;
+        told.insert(requester);
+        const bool failed = lists.failedOnceReads.remove(requester);
+        notices.append({piece.ownerKind, piece.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
+    }
+}
+
+void AppendOnceRead(RequestLists &lists, const VarInfo &piece) {
+    lists.onceReadList.append(piece);
+    ++lists.onceIndex.places[KeyOf(piece)];
+    ++lists.onceIndex.requesters[RequesterOf(piece)];
+}
+
+void RemoveOnceReadAt(RequestLists &lists, int index) {
+    const VarInfo &piece = lists.onceReadList.at(index);
+    CountDown(lists.onceIndex.places, KeyOf(piece));
+    CountDown(lists.onceIndex.requesters, RequesterOf(piece));
+    lists.onceReadList.removeAt(index);
+}
+
+bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece) {
+    return lists.onceIndex.places.contains(KeyOf(piece));
+}
+
+bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId) {
+    return lists.onceIndex.requesters.contains(RequesterOf(ownerKind, ownerId));
+}
+
+}  // namespace velmora

@@ -1,0 +1,85 @@
+// The request lists part of the driver object: the cyclic read ring, the
+// write and one-time read queues with the one-time queue's index, the turn
+// counts of the scheduler, and the lock that guards them all. Other parts
+// use it only through the functions below and in lists.h.
+#pragma once
+
+#include "driver/host_records.h"
+#include "lists/once_index.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QVector>
+
+namespace velmora {
+
+struct RequestLists {
+    QList<VarInfo> readList;
+    QList<VarInfo> writeList;
+    QList<VarInfo> onceReadList;
+    OnceReadIndex onceIndex;              // counts beside onceReadList
+    QSet<OnceRequester> failedOnceReads;  // failed, with pieces still queued
+    qint32 writeBurst = 0;                // turns in a row given to writeList
+    qint32 onceBurst = 0;                 // turns in a row given to onceReadList
+    QMutex listMutex;
+};
+
+// The lock to hold around every step below.
+QMutex &ListMutex(RequestLists &lists);
+
+const QList<VarInfo> &ReadList(const RequestLists &lists);
+const QList<VarInfo> &WriteList(const RequestLists &lists);
+const QList<VarInfo> &OnceReadList(const RequestLists &lists);
+
+// Which list's head the next frame serves (kActive... codes), by the turn
+// rules: writes, then one-time reads, five turns in a row at most each, then
+// one cyclic read; kActiveNone when no list has work. Counts the turn.
+qint32 NextTurn(RequestLists &lists);
+
+// The head of a list (kActive... code), which must not be empty.
+const VarInfo &HeadOf(const RequestLists &lists, qint32 list);
+bool HasHead(const RequestLists &lists, qint32 list);
+
+// A piece of one of the host's own one-time reads that left the queue.
+struct EndedOnceRead {
+    qint32 ownerKind;
+    qint32 ownerId;
+    bool failed;  // dropped, or removed without being answered
+};
+using EndedOnceReads = QVector<EndedOnceRead>;
+
+// One call of the host's callback, to be made once listMutex is free.
+struct Notice {
+    qint32 ownerKind;
+    qint32 ownerId;
+    qint32 status;
+};
+using Notices = QVector<Notice>;
+
+// The head's frame has ended: a write or one-time read leaves its queue, a
+// cyclic read goes to the end of the ring. Returns a copy of the head; a
+// one-time read of the host's own (`local`) is added to `ended`.
+VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, EndedOnceReads &ended);
+
+// A head that no frame can carry leaves its list.
+void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads &ended);
+
+// After a drop: the writes and one-time reads of that station, or all of
+// them with one station, leave their queues; the host's own one-time reads
+// among them end as failed.
+void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qint32 localTag,
+                      EndedOnceReads &ended);
+
+// Turns the pieces that ended in one step, in the order they ended, into the
+// notices owed: one per requester that has no piece left, failed if any of
+// its pieces ever failed.
+void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Notices &notices);
+
+// The one-time read queue changes only through these, which keep its index.
+void AppendOnceRead(RequestLists &lists, const VarInfo &piece);
+void RemoveOnceReadAt(RequestLists &lists, int index);
+bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece);
+bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId);
+
+}  // namespace velmora
