@@ -56,4 +56,7 @@ struct WordSpan {
 BitSpan BitArea(RegisterImage &image, int area);
 WordSpan WordArea(RegisterImage &image, int area);
 
+// The lock that guards the arrays and the cache.
+inline QMutex &ImageMutex(RegisterImage &image) { return image.imageMutex; }
+
 }  // namespace velmora

@@ -429,7 +429,7 @@ TEST_F(EndToEndTest, HostThreadsWriteAndReadWhileTheLoopRuns) {
     reader.join();
     ASSERT_EQ(failedCode, 1) << "every reply of a clean wire is accepted";
     {
-        QMutexLocker lock(&drv->lists.listMutex);
+        QMutexLocker lock(&velmora::ListMutex(drv->lists));
         ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty());
     }
     for (int i = 0; i < kWrites; ++i) {

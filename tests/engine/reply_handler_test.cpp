@@ -28,10 +28,10 @@ void RecordNotification(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint3
     gNotifications.push_back({notifyId, ownerKind, ownerId, status});
     if (!gNotifiedDriver) return;
     // tryLock on a plain mutex that this thread holds fails instead of blocking.
-    gListLockedDuringCallback = !gNotifiedDriver->lists.listMutex.tryLock();
-    if (!gListLockedDuringCallback) gNotifiedDriver->lists.listMutex.unlock();
-    gImageFreeDuringCallback = gNotifiedDriver->image.imageMutex.tryLock();
-    if (gImageFreeDuringCallback) gNotifiedDriver->image.imageMutex.unlock();
+    gListLockedDuringCallback = !velmora::ListMutex(gNotifiedDriver->lists).tryLock();
+    if (!gListLockedDuringCallback) velmora::ListMutex(gNotifiedDriver->lists).unlock();
+    gImageFreeDuringCallback = velmora::ImageMutex(gNotifiedDriver->image).tryLock();
+    if (gImageFreeDuringCallback) velmora::ImageMutex(gNotifiedDriver->image).unlock();
 }
 
 // The data that every good read reply below carries: word 0x1234, word 7.

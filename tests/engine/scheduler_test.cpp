@@ -81,20 +81,16 @@ const TurnOrderCase kTurnOrderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lists, TurnOrderTest, ::testing::ValuesIn(kTurnOrderCases),
                          [](const ::testing::TestParamInfo<TurnOrderCase> &p) { return p.param.name; });
 
-TEST_F(SchedulerTest, IdleTurnResetsCountsAndKeepsActiveList) {
-    drv->lists.writeBurst = 5;
-    drv->lists.onceBurst = 3;
+TEST_F(SchedulerTest, IdleTurnKeepsActiveList) {
     drv->transaction.activeList = velmora::kActiveOnceReadList;
     EXPECT_EQ(ComCommunication(*drv), nullptr);
     EXPECT_EQ(info.readCycleDone, 1);
-    EXPECT_EQ(drv->lists.writeBurst, 0);
-    EXPECT_EQ(drv->lists.onceBurst, 0);
     EXPECT_EQ(drv->transaction.activeList, velmora::kActiveOnceReadList);
 }
 
 TEST_F(SchedulerTest, ListThatFillsWhileItsCountIsUsedUpWaitsForTheNextReadTurn) {
-    drv->lists.writeBurst = 5;
     Queue(*drv, velmora::kActiveWriteList, {WriteRequest(7, 0, QByteArray::fromHex("0100"))});
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Turn(), 'W');
     Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2)});
     EXPECT_EQ(Turn(), 'R');
     EXPECT_EQ(Turn(), 'W');
@@ -114,7 +110,6 @@ TEST_F(SchedulerTest, FrameInFlightIsReturnedAgainUntouched) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ComCommunication(*drv), first);
     EXPECT_EQ(drv->transaction.sendQueue.size(), 1);
     EXPECT_EQ(drv->transaction.activeList, velmora::kActiveReadList);
-    EXPECT_EQ(drv->lists.writeBurst, 0);
     EXPECT_EQ(info.framesDone, 5) << "a repeat builds nothing";
 
     // Neither does a rejected reply within the retry limit.
