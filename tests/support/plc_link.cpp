@@ -1,5 +1,7 @@
 #include "tests/support/plc_link.h"
 
+#include "driver/address_text.h"
+
 #include "driver/entry_points.h"
 #include "lists/lists.h"
 
@@ -10,17 +12,13 @@
 namespace linktest {
 
 namespace {
-constexpr int kHexBase = 16;
 constexpr int kByteMask = 0xFF;
 constexpr int kHighByteShift = 8;
 }  // namespace
 
 std::string Hex(const QByteArray &bytes) { return bytes.toHex(' ').toStdString(); }
 
-QString AddressText(int area, int address) {
-    const int shown = (area == 3 || area == 8) ? address + kHighTextOffset : address;
-    return QString::number(shown, kHexBase).toUpper();
-}
+QString AddressText(int area, int address) { return velmora::TextFromAddress(area, address); }
 
 Variable MakeVariable(int area, int address, int count, int station) {
     Variable v;

@@ -17,7 +17,6 @@
 namespace linktest {
 
 constexpr int kDefaultStation = 1;
-constexpr int kHighTextOffset = 0x8000;  // areas 3 and 8 are written from 8000 up
 
 // Bytes as lowercase hex pairs separated by spaces, for failure messages.
 std::string Hex(const QByteArray &bytes);
