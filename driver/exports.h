@@ -2,6 +2,7 @@
 #pragma once
 
 #include "driver/export.h"
+#include "driver/export_list.h"
 #include "driver/host_records.h"
 
 #include <QList>
@@ -29,20 +30,15 @@ VELMORA_EXPORT qint32 SetRegisterData(const QString *name, qint32 area, const QS
                                       qint32 ownerId);
 }
 
-// Pointer types for hosts that resolve the exports at run time.
+// Pointer types for hosts that resolve the exports at run time, one per
+// name of the export list: SetComInfoFn and so on.
 namespace velmora_exports {
-using SetComInfoFn = void (*)(ComInfo *);
-using RegistCallBackFuncIntfFn = void (*)(NotifyCallback, qint32);
-using FlashLocalRegisterFn = void (*)(qint32, qint32, qint32);
-using QueryFinishFlagFn = qint32 (*)();
-using PLCAddressChangeIntefFn = qint32 (*)(qint32, const QString *);
-using ReCreatReadVarListFn = qint32 (*)(const QList<HostVarDesc *> *);
-using AddListReadVarFn = qint32 (*)(const VarInfo *);
-using AddListWriteVarFn = qint32 (*)(const VarInfo *, qint32);
-using AddListOnceReadVarFn = qint32 (*)(VarInfo *, qint32);
-using ComCommunicationFn = RequestFrame *(*)();
-using DataComFn = VarInfo *(*)(const QByteArray *, qint32);
-using GetRegisterDataFn = qint32 (*)(void *, qint32, const QString *, qint32, QByteArray *, qint32);
-using SetRegisterDataFn = qint32 (*)(const QString *, qint32, const QString *, qint32, const QByteArray *, qint32,
-                                     qint32, qint32);
+#define VELMORA_EXPORT_POINTER_TYPE(name) using name##Fn = decltype(&::name);
+VELMORA_EXPORT_LIST(VELMORA_EXPORT_POINTER_TYPE)
+#undef VELMORA_EXPORT_POINTER_TYPE
+
+// The names, in the list's order.
+#define VELMORA_EXPORT_NAME(name) #name,
+inline constexpr const char *kExportNames[] = {VELMORA_EXPORT_LIST(VELMORA_EXPORT_NAME)};
+#undef VELMORA_EXPORT_NAME
 }  // namespace velmora_exports
