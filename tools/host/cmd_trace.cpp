@@ -1,5 +1,6 @@
 // trace: the loop over the read list, one line per frame sent and per reply
-// received, with the result code that DataCom gave.
+// received, with the result code that DataCom gave, and one per run of bytes
+// thrown away while the line falls quiet after a failed reply.
 #include "tools/host/commands.h"
 
 #include "tools/host/host_error.h"
@@ -39,6 +40,12 @@ int RunTrace(Session &session) {
                       .arg(record.resultCode)
                       .arg(record.reply.size())
                       .arg(Hex(record.reply)));
+    };
+    loop.onDiscard = [&loop](const QByteArray &bytes, bool late) {
+        PrintLine(QString("discard t=%1 reason=%2 len=%3 %4")
+                      .arg(Seconds(loop.ElapsedMs()), late ? "late" : "leftover")
+                      .arg(bytes.size())
+                      .arg(Hex(bytes)));
     };
     loop.onLinkEvent = [](const QString &event) {
         PrintLine(event);

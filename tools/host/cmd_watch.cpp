@@ -61,20 +61,22 @@ private:
     QStringList StationRows() const {
         const CommLoop &loop = *session.loop;
         QStringList rows;
-        rows << QString("%1 %2 %3 %4 %5 %6")
+        rows << QString("%1 %2 %3 %4 %5 %6 %7")
                     .arg("station", 7)
                     .arg("frames", 9)
                     .arg("accepted", 9)
                     .arg("retries", 8)
                     .arg("drops", 6)
+                    .arg("late", 6)
                     .arg("fps", 8);
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
-            rows << QString("%1 %2 %3 %4 %5 %6")
+            rows << QString("%1 %2 %3 %4 %5 %6 %7")
                         .arg(it.key(), 7)
                         .arg(it->frames, 9)
                         .arg(it->accepted, 9)
                         .arg(it->retries, 8)
                         .arg(it->drops, 6)
+                        .arg(it->late, 6)
                         .arg(loop.FramesPerSecond(it->frames), 8, 'f', 1);
         }
         rows << QString("read cycles %1, last %2 ms, mean %3 ms")
@@ -126,7 +128,7 @@ private:
         const CommLoop &loop = *session.loop;
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
             PrintLine(QString("watch t=%1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
-                              "cycles=%8 cycle_ms=%9")
+                              "cycles=%8 cycle_ms=%9 late=%10")
                           .arg(Elapsed())
                           .arg(it.key())
                           .arg(it->frames)
@@ -135,7 +137,8 @@ private:
                           .arg(it->drops)
                           .arg(loop.FramesPerSecond(it->frames), 0, 'f', 1)
                           .arg(loop.Cycles())
-                          .arg(loop.CycleMs(), 0, 'f', 1));
+                          .arg(loop.CycleMs(), 0, 'f', 1)
+                          .arg(it->late));
         }
         QStringList values;
         for (const HostVariable &variable : session.variables) {

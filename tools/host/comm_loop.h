@@ -1,5 +1,8 @@
 // The host's communication loop: ComCommunication, send, gather the reply,
 // DataCom, and the counts per station that watch and the summary show.
+// PLC frames carry no address, so a reply that comes after the timeout would
+// pass for the next request's: after a reply that failed, nothing is sent
+// until the line has been quiet for the reply timeout.
 #pragma once
 
 #include "tools/host/driver_binding.h"
@@ -17,6 +20,7 @@ struct StationStats {
     qint64 accepted = 0;
     qint64 retries = 0;  // result code 0: rejected, sent again
     qint64 drops = 0;    // failure codes: given up after the retries
+    qint64 late = 0;     // replies that came after the timeout, thrown away
 };
 
 // One frame and its reply, as the trace shows them.
@@ -28,7 +32,9 @@ struct ExchangeRecord {
     qint64 atMs = 0;
 };
 
-enum class Turn { kExchanged, kIdle, kLinkDown };
+// kQuieting: a slice of the wait for a quiet line; kStopped: a stop request
+// cut an exchange short, its reply is not judged.
+enum class Turn { kExchanged, kIdle, kQuieting, kLinkDown, kStopped };
 
 bool IsAccepted(int resultCode);
 bool IsDrop(int resultCode);
@@ -42,6 +48,9 @@ public:
 
     std::function<void(const ExchangeRecord &)> onExchange;
     std::function<void(const QString &)> onLinkEvent;
+    // Bytes thrown away while waiting for a quiet line; `late` when they
+    // follow a reply that timed out, otherwise the rest of a bad reply.
+    std::function<void(const QByteArray &bytes, bool late)> onDiscard;
 
     const QMap<int, StationStats> &Stations() const { return stations; }
     StationStats Totals() const;
@@ -50,11 +59,26 @@ public:
     double LastCycleMs() const { return lastCycleMs; }
     qint64 ElapsedMs() const { return clock.elapsed(); }
     double FramesPerSecond(qint64 frames) const;
+    qint64 DiscardedBytes() const { return discardedBytes; }
     // The machine-readable last line of every subcommand.
     QString SummaryLine() const;
+    // What to tell the user when the PLC answered late; empty when it never did.
+    QString LateReport() const;
 
 private:
+    // The wait for a quiet line after a reply that failed.
+    struct QuietWait {
+        bool pending = false;
+        bool afterTimeout = false;  // the reply was short: what comes now is a late reply
+        bool lateCounted = false;
+        int station = 0;
+        QElapsedTimer quietFor;
+    };
+
     Turn RecoverLink();
+    Turn AwaitQuiet();
+    void Discard(const QByteArray &bytes);
+    QString LateAdvice() const;
     void NoteCycle();
 
     DriverBinding &driver;
@@ -65,6 +89,9 @@ private:
     double lastCycleAtMs = 0;
     double lastCycleMs = 0;
     bool linkDownReported = false;
+    QuietWait quiet;
+    qint64 discardedBytes = 0;
+    bool lateReported = false;
 };
 
 }  // namespace velmora_host

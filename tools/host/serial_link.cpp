@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QMap>
 
+#include <utility>
+
 namespace velmora_host {
 namespace {
 
-constexpr int kSettleQuietMs = 30;     // silence that ends the remains of a bad reply
+constexpr int kStopCheckMs = 50;       // longest wait between two looks at a stop request
 constexpr int kBitsPerCharacter = 10;  // start, 8 data and stop bit, a fair estimate
 constexpr int kMillisecondsPerSecond = 1000;
 
@@ -30,7 +32,8 @@ QSerialPort::StopBits StopBitsOf(const QString &name) {
 
 }  // namespace
 
-SerialLink::SerialLink(const LineSettings &lineSettings) : settings(lineSettings) {
+SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> stopCheck)
+    : settings(lineSettings), stopRequested(std::move(stopCheck)) {
     if (settings.port.isEmpty()) Fail(kExitUsage, "no serial port given (--port DEVICE)");
     if (!Open()) Fail(kExitPort, QString("serial port %1 does not open: %2").arg(settings.port, lastError));
 }
@@ -93,25 +96,50 @@ void SerialLink::DiscardInput() {
     port.clear(QSerialPort::Input);
 }
 
-void SerialLink::Settle() {
-    if (!port.isOpen()) return;
-    while (port.waitForReadyRead(kSettleQuietMs)) port.readAll();
-    if (Lost()) return;
-    DiscardInput();
+bool SerialLink::WaitInSlices(qint64 ms, const std::function<bool(int)> &wait) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (Stopping()) return false;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0) return false;
+        if (wait(static_cast<int>(qMin<qint64>(left, kStopCheckMs)))) return true;
+        if (port.error() != QSerialPort::TimeoutError) return false;
+        port.clearError();
+    }
 }
 
-bool SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply) {
+bool SerialLink::WaitForInput(qint64 ms) {
+    return WaitInSlices(ms, [this](int slice) { return port.waitForReadyRead(slice); });
+}
+
+bool SerialLink::WaitForOutput(qint64 ms) {
+    return WaitInSlices(ms, [this](int slice) { return port.waitForBytesWritten(slice); });
+}
+
+QByteArray SerialLink::ReadWithin(int ms) {
+    if (!port.isOpen()) return {};
+    QByteArray bytes = port.readAll();
+    if (!bytes.isEmpty()) return bytes;
+    if (WaitForInput(ms)) return port.readAll();
+    Lost();
+    return bytes;
+}
+
+SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply) {
     reply.clear();
-    if (!port.isOpen()) return false;
+    if (!port.isOpen()) return End::kLost;
     DiscardInput();
     QElapsedTimer clock;
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
-    if (port.write(frame) != frame.size()) return !Lost();
+    if (port.write(frame) != frame.size()) return Lost() ? End::kLost : End::kDone;
     while (port.bytesToWrite() > 0) {
-        if (!port.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, allowedMs - clock.elapsed())))) {
-            if (Lost()) return false;
-            if (clock.elapsed() >= allowedMs) return true;
+        const qint64 remaining = allowedMs - clock.elapsed();
+        if (remaining <= 0) return End::kDone;
+        if (!WaitForOutput(remaining)) {
+            if (Lost()) return End::kLost;
+            if (Stopping()) return End::kStopped;
         }
     }
     while (reply.size() < replyLength) {
@@ -119,9 +147,12 @@ bool SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &
         if (reply.size() >= replyLength) break;
         const qint64 remaining = allowedMs - clock.elapsed();
         if (remaining <= 0) break;
-        if (!port.waitForReadyRead(static_cast<int>(remaining)) && Lost()) return false;
+        if (!WaitForInput(remaining)) {
+            if (Lost()) return End::kLost;
+            if (Stopping()) return End::kStopped;
+        }
     }
-    return true;
+    return End::kDone;
 }
 
 }  // namespace velmora_host

@@ -7,21 +7,32 @@
 #include <QByteArray>
 #include <QSerialPort>
 
+#include <functional>
+
 namespace velmora_host {
 
 class SerialLink {
 public:
-    // Opens the port; fails with kExitPort.
-    explicit SerialLink(const LineSettings &settings);
+    // Opens the port; fails with kExitPort. Every wait on the line ends
+    // soon after `stopRequested` turns true, however long the timeout.
+    explicit SerialLink(const LineSettings &settings, std::function<bool()> stopRequested = {});
 
+    enum class End { kDone, kLost, kStopped };
     // Sends the frame and gathers up to replyLength bytes until the reply
-    // timeout. Returns false when the port was lost on the way; `reply`
-    // then holds what came before.
-    bool Exchange(const QByteArray &frame, int replyLength, QByteArray &reply);
+    // timeout. kLost: the port was lost on the way; kStopped: a stop request
+    // cut the wait short. `reply` holds what came.
+    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply);
 
-    // Waits until the line has been quiet for a moment and drops what came,
-    // so that the rest of a bad reply is not read as the next one.
-    void Settle();
+    // The input that arrives within ms, returned as soon as some has come;
+    // empty when none came, on a stop request, or when the port was lost.
+    QByteArray ReadWithin(int ms);
+
+    // How long the line must be quiet after a reply that failed before the
+    // next frame may go: the reply timeout, so that a late reply comes while
+    // nothing is sent, and one character's time, so that the gaps inside a
+    // reply at a slow baud rate do not pass for quiet.
+    int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
+    int TimeoutMs() const { return settings.timeoutMs; }
 
     bool IsOpen() const { return port.isOpen(); }
     // Tries to open the port again after it was lost.
@@ -34,8 +45,16 @@ private:
     void DiscardInput();
     int LineTimeMs(int bytes) const;
     bool Lost();
+    bool Stopping() const { return stopRequested && stopRequested(); }
+    // Waits for input, or for the output to drain, at most ms, in short
+    // slices with a stop check between them. False on timeout, stop or a
+    // port error (left for Lost() to judge).
+    bool WaitForInput(qint64 ms);
+    bool WaitForOutput(qint64 ms);
+    bool WaitInSlices(qint64 ms, const std::function<bool(int)> &wait);
 
     LineSettings settings;
+    std::function<bool()> stopRequested;
     QSerialPort port;
     QString lastError;
 };

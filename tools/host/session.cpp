@@ -80,7 +80,7 @@ HostVariable Session::RangeArgument(const QStringList &arguments, int count, con
 void Session::LoadVariablesAndOpenLink() {
     if (!options.varsFile.isEmpty())
         variables = LoadVariables(driver, options.varsFile, options.driver.station);
-    link = std::make_unique<SerialLink>(options.line);
+    link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link);
     loop->onLinkEvent = [](const QString &event) { PrintError(event); };
 }
@@ -125,6 +125,8 @@ void Session::WriteDump(const QList<HostVariable> &extra) {
 void Session::PrintSummary() {
     const QString line = loop->SummaryLine();
     PrintLine(line);
+    const QString late = loop->LateReport();
+    if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;
     QSaveFile file(options.summaryFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {

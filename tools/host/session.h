@@ -48,6 +48,7 @@ public:
 
     // Values of every variable and of `extra` into --dump FILE, if given.
     void WriteDump(const QList<HostVariable> &extra = {});
+    // The summary line, and on stderr the advice when the PLC answered late.
     void PrintSummary();
 
     const HostOptions options;

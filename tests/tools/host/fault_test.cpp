@@ -2,6 +2,8 @@
 // each for a thousand frames. No bad reply is accepted, every rejection that
 // the host counts is one that the simulator injected, and once the faults
 // stop (a clean simulator takes over the line) every frame is answered.
+// A PLC slower than the reply timeout: its late replies are thrown away and
+// counted, never taken for the next request.
 #include "tests/tools/host/host_fixture.h"
 
 #include <QFile>
@@ -36,12 +38,10 @@ QByteArray HexAfterLength(const QString &line) {
     return hex == "-" ? QByteArray() : QByteArray::fromHex(hex.toLatin1());
 }
 
-Trace ReadTrace(const QString &path) {
+Trace ParseTrace(const QStringList &lines) {
     static const QRegularExpression codeField(" code=(\\d+) ");
     Trace trace;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return trace;
-    for (const QString &line : QString::fromLocal8Bit(file.readAll()).split('\n')) {
+    for (const QString &line : lines) {
         if (line.startsWith("tx ")) {
             trace.exchanges.append(Exchange{HexAfterLength(line), {}, 0});
         } else if (line.startsWith("rx ") && !trace.exchanges.isEmpty()) {
@@ -52,6 +52,12 @@ Trace ReadTrace(const QString &path) {
         }
     }
     return trace;
+}
+
+Trace ReadTrace(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ParseTrace(QString::fromLocal8Bit(file.readAll()).split('\n'));
 }
 
 bool Accepted(const Exchange &exchange) { return exchange.code == 1; }
@@ -73,7 +79,8 @@ void ExpectOnlyGoodRepliesAccepted(const Trace &trace) {
     for (int i = 0; i < trace.exchanges.size(); ++i) {
         const Exchange &exchange = trace.exchanges[i];
         if (!Accepted(exchange)) continue;
-        ASSERT_EQ(exchange.reply.toHex(), truth.answer(exchange.frame).toHex()) << "exchange " << i;
+        ASSERT_EQ(exchange.reply.toHex().toStdString(), truth.answer(exchange.frame).toHex().toStdString())
+            << "exchange " << i;
     }
 }
 
@@ -156,6 +163,53 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     ExpectRejectionsMatchFaults(trace, faultyStats);
     ExpectRecoveredAfterReopen(trace, cleanStats);
     ExpectHostHoldsTheMemory(dumpPath);
+}
+
+// The PLC answers 200 ms after the host's reply timeout and 300 ms before
+// twice it: each late reply comes while the host waits for the line to fall
+// quiet, wide margins on both sides for a loaded machine.
+constexpr int kSlowTimeoutMs = 500;
+constexpr int kSlowDelayMs = 700;
+constexpr int kSlowFrames = 6;
+
+TEST_F(FaultyLink, SlowPlcsLateRepliesAreDiscardedAndNeverTakenForTheNextRequest) {
+    const QString seed = QString::number(kFillSeed);
+    Simulator slow(Dir(), "plc", {"--fill", seed, "--delay", QString::number(kSlowDelayMs)});
+    ASSERT_TRUE(slow.Ready());
+    // Two word ranges of one area in two frames: replies of the same length,
+    // which nothing in a PLC frame tells apart.
+    const QString vars =
+        WriteVariables(Dir(), "slow.json", {Entry("first", 0, 7, "0", 2), Entry("second", 0, 7, "200", 2)});
+    const QString dumpPath = Dir() + "/host.dump";
+    const HostRun run =
+        RunHost(QStringList{"trace", "--vars", vars, "--block-limit", "16", "--frames",
+                            QString::number(kSlowFrames), "--dump", dumpPath} +
+                Line(slow, kSlowTimeoutMs));
+    const QMap<QString, qint64> stats = slow.Stop();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(stats.value("bad"), 0);
+
+    const Trace trace = ParseTrace(run.out);
+    ASSERT_EQ(trace.exchanges.size(), kSlowFrames);
+    ExpectOnlyGoodRepliesAccepted(trace);
+
+    // The image holds each range's own values or, where no reply was
+    // accepted, nothing yet; never the other range's values.
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    const QMap<QString, QString> dump = ReadHostDump(dumpPath);
+    const QString first = ExpectedDigits(memory, 7, 0, 2);
+    const QString second = ExpectedDigits(memory, 7, 0x200, 2);
+    ASSERT_NE(first, second);
+    const QString unread(first.size(), '0');
+    for (const auto &[address, own] : {std::make_pair("0", first), std::make_pair("200", second)}) {
+        const QString shown = dump.value(DumpKey(0, 7, address));
+        EXPECT_TRUE(shown == own || shown == unread) << address << ": " << shown.toStdString();
+    }
+
+    // The host tells that the PLC is too slow for its timeout.
+    EXPECT_GE(run.summary.value("late"), 1) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(run.err.contains("raise --timeout")) << run.err.toStdString();
 }
 
 }  // namespace
