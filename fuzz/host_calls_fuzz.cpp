@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kMaxWritePoints = 512;
+
 // Hands out the fuzzer's bytes as the values the calls need.
 class Input {
 public:
@@ -90,7 +92,12 @@ void OneCall(Velmora &drv, ComInfo &info, Input &in) {
             const QString text = in.text();
             const QByteArray values = in.bytes();
             const int area = in.byte() % 13;
-            velmora::SetRegisterData(drv, &name, area, &text, in.byte() % 4, &values, in.number(), 1, 1);
+            // Online writes queue one request per point, each searched against
+            // the queue: an area-wide write costs tens of millions of
+            // comparisons, which is for a benchmark, not for fuzzing speed.
+            int count = in.number();
+            if (count > kMaxWritePoints) count %= kMaxWritePoints;
+            velmora::SetRegisterData(drv, &name, area, &text, in.byte() % 4, &values, count, 1, 1);
             break;
         }
         case 5: {
