@@ -2,7 +2,8 @@
 // and a write, in both frame families, the PLC model's reply is accepted;
 // every strict prefix of it, and every change of one byte among those that
 // the check covers (bytes 1 to the end, the check bytes included), is
-// rejected, leaves the frame in flight and stores nothing.
+// rejected, leaves the frame in flight and stores nothing. A swap of two
+// data bytes is not: the sum cannot see it.
 #include "driver/setup.h"
 #include "engine/engine.h"
 #include "lists/lists.h"
@@ -117,7 +118,34 @@ TEST_P(CheckCoverage, EverySingleByteChangeOfTheCoveredBytesIsRejected) {
     }
 }
 
+// What the check cannot see: two adjacent data bytes that trade places keep
+// the sum, so the reply is accepted and its values are stored swapped.
+using SwapOfDataBytes = CheckCoverage;
+
+TEST_P(SwapOfDataBytes, PassesUnseen) {
+    int at = 7;
+    while (at + 1 < reply.size() - 2 && reply.at(at) == reply.at(at + 1)) ++at;
+    ASSERT_LT(at + 1, reply.size() - 2) << "the PLC model's data has two different adjacent bytes";
+    QByteArray swapped = reply;
+    swapped[at] = reply.at(at + 1);
+    swapped[at + 1] = reply.at(at);
+    EXPECT_EQ(velmora::DataCom(*drv, &swapped, swapped.size())->resultCode, 1);
+    const std::vector<char> wrong = Image();
+    velmora::ComCommunication(*drv);
+    EXPECT_EQ(velmora::DataCom(*drv, &reply, reply.size())->resultCode, 1);
+    EXPECT_NE(Image(), wrong) << "the right reply stores other values than the swapped one";
+}
+
+std::vector<FrameKind> ReadKinds() {
+    std::vector<FrameKind> reads;
+    for (const FrameKind &kind : kKinds)
+        if (kind.direction == 0) reads.push_back(kind);
+    return reads;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CheckCoverage, ::testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reads, SwapOfDataBytes, ::testing::ValuesIn(ReadKinds()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
