@@ -53,11 +53,15 @@ fail() { echo "  FAILED: $*"; FAILED=1; }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
-# Waits until the command succeeds, checking every 0.2 s; fails after WAIT_LIMIT_S.
+# Waits until the command succeeds, checking every 0.2 s; fails at once when
+# the host or the simulator has ended, and after WAIT_LIMIT_S.
 wait_for() {
   local what="$1"; shift
-  local tries=$((WAIT_LIMIT_S * 5))
+  local tries=$((WAIT_LIMIT_S * 5)) pid
   while ! "$@"; do
+    for pid in $SIM_PID $HOST_PID; do
+      kill -0 "$pid" 2>/dev/null || { echo "  process $pid ended while waiting for $what" >&2; return 1; }
+    done
     tries=$((tries - 1))
     if [ $tries -le 0 ]; then echo "  gave up waiting for $what" >&2; return 1; fi
     sleep 0.2
