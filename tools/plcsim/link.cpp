@@ -19,8 +19,10 @@ namespace plcsim {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t calmFlag = 0;
 
 void OnStopSignal(int) { stopFlag = 1; }
+void OnCalmSignal(int) { calmFlag = 1; }
 
 constexpr int kReadChunk = 4096;
 constexpr int kWriteWaitMs = 100;
@@ -200,6 +202,7 @@ std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error
 }
 
 bool StopRequested() { return stopFlag != 0; }
+bool CalmRequested() { return calmFlag != 0; }
 
 void InstallStopHandlers() {
     struct sigaction action {};
@@ -208,6 +211,8 @@ void InstallStopHandlers() {
     action.sa_flags = 0;  // no restart: a blocked wait returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnCalmSignal;
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 }  // namespace plcsim

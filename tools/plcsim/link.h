@@ -28,8 +28,10 @@ std::unique_ptr<Link> OpenPty(const QString &linkPath, int baud, QString *error)
 // A real serial device, 8N1, no flow control.
 std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error);
 
-// Set by the signal handlers; every wait returns soon after.
+// Set by the signal handlers; every wait returns soon after. SIGINT and
+// SIGTERM stop the simulator; SIGUSR1 asks it to go calm (Server::calm).
 bool StopRequested();
+bool CalmRequested();
 void InstallStopHandlers();
 
 }  // namespace plcsim

@@ -42,11 +42,15 @@ void Pause(int ms) {
     }
 }
 
-void Serve(Link &link, Server &server, const Options &options) {
+void Serve(Link &link, Server &server) {
     QElapsedTimer clock;
     clock.start();
     qint64 lastByteAt = 0;
     while (!StopRequested() && !server.done()) {
+        if (CalmRequested() && !server.calmed()) {
+            server.calm();
+            Say(QStringLiteral("calm: no more faults, delays or churn after %1 frames").arg(server.plc().received()));
+        }
         const qint64 quiet = clock.elapsed() - lastByteAt;
         const int wait = server.hasPartialFrame() ? int(qMax<qint64>(1, kSilenceMs - quiet)) : kIdleWaitMs;
         const QByteArray bytes = link.read(wait);
@@ -56,9 +60,9 @@ void Serve(Link &link, Server &server, const Options &options) {
             continue;
         }
         lastByteAt = now;
-        for (const QByteArray &reply : server.feed(bytes, now)) {
-            if (options.delayMs > 0) Pause(options.delayMs);
-            if (!link.write(reply)) Say(QStringLiteral("a reply could not be sent"));
+        for (const Delivery &reply : server.feed(bytes, now)) {
+            if (reply.delayMs > 0) Pause(reply.delayMs);
+            if (!link.write(reply.bytes)) Say(QStringLiteral("a reply could not be sent"));
         }
     }
 }
@@ -97,7 +101,7 @@ int main(int argc, char **argv) {
     Say(QStringLiteral("serving %1 frames on %2").arg(options.tagged ? "tagged" : "PLC", link->hostPath()));
 
     Server server(options);
-    Serve(*link, server, options);
+    Serve(*link, server);
     link->drain(kDrainMs);
     const bool dumped = options.dump.isEmpty() || WriteDump(options.dump, server.plc());
     PrintLine(server.statsLine());
