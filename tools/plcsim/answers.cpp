@@ -1,76 +1,14 @@
-// The PLC's memory and its answers to PLC frames and tagged frames.
+// The PLC's answers to complete PLC frames and tagged frames: checks of the
+// frame, writes into memory, and the replies with their check bytes.
 #include "tools/plcsim/plc_model.h"
 
-#include "tools/plcsim/random.h"
+#include "tools/plcsim/wire.h"
 
 namespace plcsim {
 
+using namespace wire;
+
 namespace {
-
-// Points (bit areas) or words (word areas), by area code.
-constexpr int kAreaSizes[kAreaCount] = {2048, 2048, 4096, 33280, 4096, 1024, 1024, 8192, 33280, 1024, 1024};
-// Device code of each area on the wire.
-constexpr int kDeviceCodes[kAreaCount] = {0x01, 0x00, 0x02, 0x06, 0x03, 0x04, 0x05, 0x0C, 0x0F, 0x0A, 0x0B};
-
-constexpr int kPointsPerByte = 8;
-constexpr int kPointsPerWord = 16;
-constexpr int kBytesPerWord = 2;
-constexpr int kByteMask = 0xFF;
-constexpr int kLargestWordArea = 33280;
-constexpr int kSpareBitAreaWords = 1;
-
-// PLC frames: start byte, field offsets and the two frame kinds' type bytes.
-constexpr quint8 kStartByte = 0x7E;
-constexpr int kPlcHeaderSize = 11;  // bytes 0..10, before values and check bytes
-constexpr int kPlcFixedSize = 13;   // header and the two check bytes
-constexpr int kPlcOpByte = 4;       // 0 read, 1 write
-constexpr int kPlcKindByte = 5;     // 0 read or word write, 2 bit write
-constexpr int kPlcDeviceByte = 6;
-constexpr int kPlcAddressByte = 7;
-constexpr int kPlcCountByte = 9;
-constexpr int kPlcBitByte = 9;
-constexpr int kPlcValueByte = 10;
-constexpr quint8 kOpRead = 0;
-constexpr quint8 kOpWrite = 1;
-constexpr quint8 kKindWords = 0;
-constexpr quint8 kKindBit = 2;
-constexpr int kBitsPerByteMax = 7;
-
-// Tagged frames: field offsets; a frame is its 21 header bytes, data, a sum.
-constexpr int kTagDirectionByte = 2;
-constexpr int kTagOriginByte = 3;
-constexpr int kTagStationByte = 4;
-constexpr int kTagAreaByte = 5;
-constexpr int kTagAddressByte = 7;
-constexpr int kTagCountByte = 11;
-constexpr int kTagHeaderSize = 21;
-constexpr int kTagFixedSize = 22;
-constexpr int kTagSizeKnownAt = 13;  // bytes needed to know a tagged frame's size
-
-// Replies: 7 header bytes before read data, 5 in a write acknowledgement.
-constexpr int kReadReplyHeader = 7;
-constexpr int kWriteReplyHeader = 5;
-constexpr int kCheckBytes = 2;
-constexpr int kLengthBias = 2;  // the length byte counts the bytes after byte 1
-
-quint8 At(const QByteArray &bytes, int index) {
-    return index >= 0 && index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
-}
-
-int Le16(const QByteArray &bytes, int index) { return At(bytes, index) | (At(bytes, index + 1) << 8); }
-int Be16(const QByteArray &bytes, int index) { return (At(bytes, index) << 8) | At(bytes, index + 1); }
-quint32 Be32(const QByteArray &bytes, int index) {
-    return (static_cast<quint32>(Be16(bytes, index)) << 16) | static_cast<quint32>(Be16(bytes, index + 2));
-}
-
-// Unsigned sum of bytes first..last.
-quint32 SumOf(const QByteArray &bytes, int first, int last) {
-    quint32 sum = 0;
-    for (int i = first; i <= last; ++i) sum += At(bytes, i);
-    return sum;
-}
-
-quint8 Negated(quint32 sum) { return static_cast<quint8>((256 - sum % 256) % 256); }
 
 // A PLC frame's envelope: start byte, length byte, zero bytes and check bytes.
 bool PlcEnvelopeOk(const QByteArray &f) {
@@ -137,14 +75,6 @@ void StoreWords(Memory &mem, int area, qint64 address, const QByteArray &f, int 
 
 }  // namespace
 
-int AreaSize(int area) { return area >= 0 && area < kAreaCount ? kAreaSizes[area] : 0; }
-bool IsBitArea(int area) { return area >= 0 && area < kFirstWordArea; }
-bool IsWordArea(int area) { return area >= kFirstWordArea && area < kAreaCount; }
-int AreaBytes(int area) {
-    if (IsBitArea(area)) return kAreaSizes[area] / kPointsPerByte;
-    return IsWordArea(area) ? kAreaSizes[area] * kBytesPerWord : 0;
-}
-
 int DeviceCode(int area) { return area >= 0 && area < kAreaCount ? kDeviceCodes[area] : -1; }
 int AreaOfDeviceCode(int code) {
     for (int area = 0; area < kAreaCount; ++area)
@@ -166,62 +96,6 @@ bool ReplyPassesChecks(const QByteArray &reply) {
     if (size <= kCheckBytes + 1) return false;
     const quint32 sum = SumOf(reply, 1, size - 3);
     return At(reply, size - 2) == Negated(sum) && At(reply, size - 1) == (sum & kByteMask);
-}
-
-// ---- Memory ----
-
-Memory::Memory() {
-    for (int area = 0; area < kFirstWordArea; ++area) bits[area].assign(AreaBytes(area), 0);
-    for (int area = kFirstWordArea; area < kAreaCount; ++area)
-        words[area - kFirstWordArea].assign(kAreaSizes[area], 0);
-}
-
-bool Memory::bit(int area, int point) const {
-    if (!IsBitArea(area) || point < 0 || point >= kAreaSizes[area]) return false;
-    return (bits[area][point / kPointsPerByte] >> (point % kPointsPerByte)) & 1;
-}
-
-void Memory::setBit(int area, int point, bool on) {
-    if (!IsBitArea(area) || point < 0 || point >= kAreaSizes[area]) return;
-    quint8 &b = bits[area][point / kPointsPerByte];
-    const quint8 mask = static_cast<quint8>(1u << (point % kPointsPerByte));
-    b = on ? static_cast<quint8>(b | mask) : static_cast<quint8>(b & ~mask);
-}
-
-quint16 Memory::word(int area, int address) const {
-    if (!IsWordArea(area) || address < 0 || address >= kAreaSizes[area]) return 0;
-    return words[area - kFirstWordArea][address];
-}
-
-void Memory::setWord(int area, int address, quint16 value) {
-    if (!IsWordArea(area) || address < 0 || address >= kAreaSizes[area]) return;
-    words[area - kFirstWordArea][address] = value;
-}
-
-quint8 Memory::byte(int area, int index) const {
-    if (index < 0 || index >= AreaBytes(area)) return 0;
-    if (IsBitArea(area)) return bits[area][index];
-    const quint16 w = words[area - kFirstWordArea][index / kBytesPerWord];
-    return static_cast<quint8>(index % kBytesPerWord == 0 ? w >> 8 : w & kByteMask);
-}
-
-void Memory::setByte(int area, int index, quint8 value) {
-    if (index < 0 || index >= AreaBytes(area)) return;
-    if (IsBitArea(area)) {
-        bits[area][index] = value;
-        return;
-    }
-    quint16 &w = words[area - kFirstWordArea][index / kBytesPerWord];
-    w = index % kBytesPerWord == 0 ? static_cast<quint16>((w & kByteMask) | (value << 8))
-                                   : static_cast<quint16>((w & 0xFF00) | value);
-}
-
-void Memory::fill(quint32 seed) {
-    Random random(seed);
-    for (int area = 0; area < kAreaCount; ++area) {
-        const int bytes = AreaBytes(area);
-        for (int i = 0; i < bytes; ++i) setByte(area, i, static_cast<quint8>(random.next() & kByteMask));
-    }
 }
 
 // ---- PlcModel ----
@@ -262,7 +136,8 @@ void PlcModel::setNewStationHook(std::function<void(int, Memory &)> hook) {
 
 QByteArray PlcModel::readWords(int number, int area, qint64 startWord, qint64 words, quint8 h2, quint8 h3) {
     const QByteArray reply = ReadWords(station(number), area, startWord, words, h2, h3);
-    if (!reply.isEmpty()) lastRead = {taggedFrames ? number : 0, area, startWord * kBytesPerWord, words * kBytesPerWord};
+    if (!reply.isEmpty())
+        lastRead = {taggedFrames ? number : 0, area, startWord * kBytesPerWord, words * kBytesPerWord};
     return reply;
 }
 
@@ -336,69 +211,6 @@ QByteArray PlcModel::answerTagged(const QByteArray &f) {
         for (int i = 0; i < count; ++i) mem.setBit(area, int(address + i), At(f, kTagHeaderSize + i) == 1);
     }
     return WriteAck(number, origin);
-}
-
-// ---- Stream framing ----
-
-namespace {
-
-// PLC frames: -1 as soon as a header byte rules out a frame start.
-int PlcFrameSize(const QByteArray &b) {
-    const int n = b.size();
-    if (n == 0) return 0;
-    if (At(b, 0) != kStartByte) return -1;
-    if ((n > 2 && At(b, 2) != 0) || (n > 3 && At(b, 3) != 0)) return -1;
-    if (n > kPlcOpByte && At(b, kPlcOpByte) > kOpWrite) return -1;
-    if (n > kPlcKindByte) {
-        const quint8 op = At(b, kPlcOpByte), kind = At(b, kPlcKindByte);
-        if (kind != kKindWords && !(op == kOpWrite && kind == kKindBit)) return -1;
-    }
-    if (n < kPlcHeaderSize) return 0;
-    if (At(b, kPlcOpByte) == kOpWrite && At(b, kPlcKindByte) == kKindWords) {
-        const int count = Le16(b, kPlcCountByte);
-        return count > kLargestWordArea ? -1 : kPlcFixedSize + kBytesPerWord * count;
-    }
-    return kPlcFixedSize;
-}
-
-// Tagged frames carry their length in byte 0 (low 8 bits), and in their
-// direction, area and count; all must agree.
-int TaggedFrameSize(const QByteArray &b) {
-    const int n = b.size();
-    if (n == 0) return 0;
-    if (n > kTagDirectionByte && At(b, kTagDirectionByte) > kOpWrite) return -1;
-    if (n > kTagAreaByte + 1 && Be16(b, kTagAreaByte) >= kAreaCount) return -1;
-    if (n < kTagSizeKnownAt) return 0;
-    const int area = Be16(b, kTagAreaByte);
-    const int count = Be16(b, kTagCountByte);
-    int size = kTagFixedSize;
-    if (At(b, kTagDirectionByte) == kOpWrite) {
-        if (count > kAreaSizes[area]) return -1;
-        size += IsWordArea(area) ? kBytesPerWord * count : count;
-    }
-    return At(b, 0) == (size & kByteMask) ? size : -1;
-}
-
-}  // namespace
-
-int PlcModel::frameSize(const QByteArray &buffer, bool tagged) {
-    return tagged ? TaggedFrameSize(buffer) : PlcFrameSize(buffer);
-}
-
-// ---- Dump ----
-
-QByteArray DumpText(const PlcModel &model) {
-    QByteArray text;
-    for (int number : model.stations()) {
-        const Memory *mem = model.findStation(number);
-        for (int area = 0; area < kAreaCount; ++area) {
-            QByteArray bytes(AreaBytes(area), '\0');
-            for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(mem->byte(area, i));
-            text += "station " + QByteArray::number(number) + " area " + QByteArray::number(area) + ' ' +
-                    bytes.toHex() + '\n';
-        }
-    }
-    return text;
 }
 
 }  // namespace plcsim
