@@ -43,7 +43,7 @@ class ReplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         velmora::SetComInfo(*drv, &info);
-        drv->notifyCallback = RecordNotification;
+        velmora::RegistCallBackFuncIntf(*drv, RecordNotification);
         gNotifications.clear();
         gNotifiedDriver = drv.get();
         Word(kWordAddress) = kOldWord;
@@ -483,7 +483,7 @@ TEST_F(ReplyTest, ForeignOneTimeReadNeverNotifies) {
 }
 
 TEST_F(ReplyTest, OneTimeReadEndsWithoutARegisteredCallback) {
-    drv->notifyCallback = nullptr;
+    velmora::RegistCallBackFuncIntf(*drv, nullptr);
     Queue(*drv, velmora::kActiveOnceReadList, {OnceRead(2, 5, 8, 0, 2)});
     EXPECT_EQ(EndHead(velmora::OnceReadList(drv->lists), velmora::kActiveOnceReadList, ReadReply(kWordData)),
               1);
