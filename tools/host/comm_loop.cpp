@@ -261,16 +261,19 @@ QString CommLoop::SummaryLine() const {
 QStringList CommLoop::StationLines() const {
     QStringList lines;
     for (auto it = stations.cbegin(); it != stations.cend(); ++it) {
-        lines << QString("station %1 frames=%2 retries=%3 drops=%4 late=%5 loss=%6% response_ms=%7/%8/%9")
+        const QString responses = it->responses == 0 ? QString("-")
+                                                     : QString("%1/%2/%3")
+                                                           .arg(it->responseMinMs, 0, 'f', 2)
+                                                           .arg(it->ResponseMeanMs(), 0, 'f', 2)
+                                                           .arg(it->responseMaxMs, 0, 'f', 2);
+        lines << QString("station %1 frames=%2 retries=%3 drops=%4 late=%5 loss=%6% response_ms=%7")
                      .arg(it.key())
                      .arg(it->frames)
                      .arg(it->retries)
                      .arg(it->drops)
                      .arg(it->late)
                      .arg(it->LossPercent(), 0, 'f', 1)
-                     .arg(it->responseMinMs, 0, 'f', 2)
-                     .arg(it->ResponseMeanMs(), 0, 'f', 2)
-                     .arg(it->responseMaxMs, 0, 'f', 2);
+                     .arg(responses);
     }
     return lines;
 }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QThread>
 
+#include <sys/file.h>
 #include <termios.h>
 
 #include <utility>
@@ -57,6 +58,13 @@ bool SerialLink::Open() {
             port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable();
         lastError = inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
         port.clearError();
+        return false;
+    }
+    // Two hosts on one line would take each other's replies: the device
+    // itself is locked too, whatever path or link it was opened by.
+    if (flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) != 0) {
+        lastError = "in use by another program (it holds a lock on the device)";
+        port.close();
         return false;
     }
     pseudoTerminal = IsPseudoTerminal(settings.port);

@@ -106,11 +106,11 @@ HostVariable ParseEntry(DriverBinding &driver, const QJsonValue &value, int inde
 QJsonArray EntriesOf(const QJsonDocument &document, const QString &path) {
     if (document.isArray()) return document.array();
     const QJsonObject top = document.object();
+    const QJsonValue entries = top.value("variables");
+    if (!entries.isArray()) Fail(kExitVariables, path + ": needs a \"variables\" array");
     for (const QString &key : top.keys()) {
         if (key != "variables") Fail(kExitVariables, QString("%1: unknown key \"%2\"").arg(path, key));
     }
-    const QJsonValue entries = top.value("variables");
-    if (!entries.isArray()) Fail(kExitVariables, path + ": needs a \"variables\" array");
     return entries.toArray();
 }
 
