@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace host_test {
 namespace {
 
@@ -253,6 +260,128 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"Rs485DirectionControl", {"--rs485", "--rts-delay", "1"}, {},
                     "is a pseudo-terminal and has no RTS line; --rs485 goes on without it", ""}),
     [](const testing::TestParamInfo<SettingCase> &info) { return info.param.label; });
+
+// velmora-host on a terminal of a given size: a pseudo-terminal whose window
+// the test sets, read until the live table has been drawn a few times.
+class SmallTerminal {
+public:
+    SmallTerminal(const QStringList &arguments, int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        QList<QByteArray> words{VELMORA_HOST_PATH, "--lib", VELMORA_LIBRARY_PATH};
+        for (const QString &argument : arguments) words << argument.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        child = forkpty(&master, nullptr, nullptr, &size);
+        if (child == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~SmallTerminal() {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    SmallTerminal(const SmallTerminal &) = delete;
+    SmallTerminal &operator=(const SmallTerminal &) = delete;
+
+    // The screens drawn until `screens` of them are complete: what stands
+    // between one "cursor home" and the next.
+    QStringList Screens(int screens) {
+        QByteArray output;
+        while (output.count("\x1b[H") <= screens) {
+            pollfd polled{master, POLLIN, 0};
+            if (poll(&polled, 1, kWaitMs) != 1) break;
+            char bytes[4096];
+            const ssize_t got = read(master, bytes, sizeof bytes);
+            if (got <= 0) break;
+            output.append(bytes, static_cast<int>(got));
+        }
+        QStringList drawn = QString::fromLocal8Bit(output).split("\x1b[H");
+        drawn.removeFirst();  // before the first: the screen's clearing
+        if (!drawn.isEmpty()) drawn.removeLast();  // the one being drawn
+        return drawn;
+    }
+
+private:
+    int master = -1;
+    pid_t child = -1;
+};
+
+using LiveTable = HostTest;
+
+// Twenty variables on a terminal of 12 rows and 60 columns: the table keeps
+// to the window, its header and counts first, and says what it left out.
+TEST_F(LiveTable, FitsTheTerminal) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    QStringList entries;
+    for (int i = 0; i < 20; ++i) entries << Entry(QString("variable%1").arg(i), 0, 7, QString::number(i, 16), 1);
+    const QString vars = WriteVariables(Dir(), "v.json", entries);
+    constexpr int kRows = 12;
+    constexpr int kColumns = 60;
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100"} + Line(simulator), kRows,
+                           kColumns);
+    const QStringList screens = terminal.Screens(3);
+    ASSERT_FALSE(screens.isEmpty());
+    for (const QString &screen : screens) {
+        QString plain = screen;
+        plain.remove("\x1b[K").remove("\x1b[J").remove('\r');
+        const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
+        EXPECT_LE(lines.size(), kRows - 1) << plain.toStdString();
+        for (const QString &line : lines) EXPECT_LT(line.size(), kColumns) << line.toStdString();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith("velmora-host watch")) << plain.toStdString();
+        EXPECT_TRUE(lines.last().contains("more variables")) << plain.toStdString();
+    }
+}
+
+using FrameRate = HostTest;
+
+// One read cycle, then a pause of eight seconds, and a line after six: the
+// rate over the last five seconds has fallen to nothing, where an average
+// since the start has not.
+TEST_F(FrameRate, IsThatOfTheLastSeconds) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
+    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "8000", "--interval", "6000",
+                                            "--seconds", "6.5"} +
+                                Line(simulator));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList rates;
+    for (const QString &line : run.out) {
+        if (line.startsWith("watch t=") && line.contains(" station=0 ")) rates << line;
+    }
+    ASSERT_FALSE(rates.isEmpty()) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(rates.first().contains(" fps=0.0 ")) << rates.first().toStdString();
+}
+
+using FullLines = HostTest;
+
+// Plain watch lines cut long arrays; with --full they carry every value.
+TEST_F(FullLines, CarryWholeArrays) {
+    Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 20)});
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    QStringList all;
+    for (int i = 0; i < 20; ++i) all << QString::number(memory.word(7, i));
+    for (const bool full : {false, true}) {
+        const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "1"} +
+                                    (full ? QStringList{"--full"} : QStringList{}) + Line(simulator));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString values = run.out.filter(" words=").value(0);
+        EXPECT_EQ(values.contains(" words=" + all.join(',')), full) << values.toStdString();
+        EXPECT_EQ(values.contains(",...(20)"), !full) << values.toStdString();
+    }
+}
 
 using Version = HostTest;
 
