@@ -70,9 +70,23 @@ public:
     Hammer(Velmora &drv, int threads) {
         for (int t = 0; t < threads; ++t) workers.emplace_back([this, &drv, t] { Run(drv, t); });
     }
-    ~Hammer() {
+    ~Hammer() { Stop(); }
+
+    void Stop() {
         stop = true;
-        for (std::thread &w : workers) w.join();
+        for (std::thread &w : workers) {
+            if (w.joinable()) w.join();
+        }
+    }
+
+    // Calls made by the thread that made the fewest, so that a starved
+    // thread shows.
+    long FewestCalls() const {
+        long fewest = -1;
+        for (size_t i = 0; i < workers.size(); ++i) {
+            if (fewest < 0 || calls[i] < fewest) fewest = calls[i];
+        }
+        return fewest;
     }
 
 private:
@@ -84,7 +98,7 @@ private:
         request.addressText = QStringLiteral("8000");
         request.count = 200;
         request.ownerKind = 3;
-        for (int n = 0; !stop; ++n) {
+        for (int n = 0; !stop; ++n, ++calls[which]) {
             switch (which) {
                 case 0:
                     request.ownerId = n;
@@ -110,6 +124,7 @@ private:
     }
 
     std::atomic<bool> stop{false};
+    std::atomic<long> calls[kHammerThreads] = {};
     std::vector<std::thread> workers;
 };
 
@@ -121,15 +136,20 @@ void ReportLatencies(benchmark::State &state, std::vector<double> &micros) {
 }
 
 template <typename Call>
-void Measure(benchmark::State &state, Call call) {
+void Measure(benchmark::State &state, Hammer &hammer, Call call) {
     std::vector<double> micros;
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         call();
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    hammer.Stop();
     ReportLatencies(state, micros);
+    const long fewest = hammer.FewestCalls();
+    if (fewest >= 0) state.counters["fewest_thread_calls_per_s"] = double(fewest) / seconds;
 }
 
 void BM_GetRegisterData(benchmark::State &state) {
@@ -137,14 +157,14 @@ void BM_GetRegisterData(benchmark::State &state) {
     const QString text = QStringLiteral("0");
     QByteArray out;
     Hammer hammer(*link.drv, int(state.range(0)));
-    Measure(state, [&] { velmora::GetRegisterData(*link.drv, 7, &text, 1, &out, kReadWords); });
+    Measure(state, hammer, [&] { velmora::GetRegisterData(*link.drv, 7, &text, 1, &out, kReadWords); });
 }
 BENCHMARK(BM_GetRegisterData)->ArgName("threads")->Arg(0)->Arg(kHammerThreads)->UseRealTime();
 
 void BM_LoopTurn(benchmark::State &state) {
     Link link;
     Hammer hammer(*link.drv, int(state.range(0)));
-    Measure(state, [&] { link.Turn(); });
+    Measure(state, hammer, [&] { link.Turn(); });
 }
 BENCHMARK(BM_LoopTurn)->ArgName("threads")->Arg(0)->Arg(kHammerThreads)->UseRealTime();
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kMaxWritePoints = 256;
+
 // Hands out the fuzzer's bytes as the values the calls need.
 class Input {
 public:
@@ -29,6 +31,13 @@ public:
         if (kind < 200) return int32_t(byte()) * 4 + (kind & 3);
         if (kind < 240) return int32_t(uint32_t(byte()) << 8 | byte());
         return int32();
+    }
+    // A count of points: mostly a few hundred, now and then any number. Counts
+    // near an area's size make the read list builder and the queues do work
+    // that grows with the square of the count, which slows fuzzing down.
+    int32_t count() {
+        const uint8_t kind = byte();
+        return kind < 240 ? int32_t(byte()) * 2 + (kind & 1) : number();
     }
     QByteArray bytes() {
         const int n = byte();
@@ -57,7 +66,7 @@ void RebuildReadList(Velmora &drv, Input &in) {
         v.area = in.byte() % 13;
         v.station = in.byte();
         v.addressText = in.text();
-        v.count = in.number();
+        v.count = in.count();
         list.append(&v);
     }
     velmora::ReCreatReadVarList(drv, &list);
@@ -73,7 +82,7 @@ VarInfo Request(Input &in) {
     r.area = int(in.byte() % 13) - 1;
     r.address = in.number();
     r.station = in.byte() % 4;
-    r.count = in.number();
+    r.count = in.count();
     r.data = in.bytes();
     return r;
 }
@@ -104,13 +113,18 @@ void OneCall(Velmora &drv, ComInfo &info, Input &in) {
             const QString text = in.text();
             const QByteArray values = in.bytes();
             const int area = in.byte() % 13;
-            velmora::SetRegisterData(drv, &name, area, &text, in.byte() % 4, &values, in.number(), 1, 1);
+            // Online writes queue one request per point, each searched against
+            // the queue: an area-wide write costs tens of millions of
+            // comparisons, which is for a benchmark, not for fuzzing speed.
+            int count = in.count();
+            if (count > kMaxWritePoints) count %= kMaxWritePoints;
+            velmora::SetRegisterData(drv, &name, area, &text, in.byte() % 4, &values, count, 1, 1);
             break;
         }
         case 5: {
             const QString text = in.text();
             const int area = in.byte() % 13;
-            velmora::GetRegisterData(drv, area, &text, in.byte() % 4, &out, in.number());
+            velmora::GetRegisterData(drv, area, &text, in.byte() % 4, &out, in.count());
             break;
         }
         case 6:

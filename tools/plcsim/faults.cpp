@@ -22,6 +22,10 @@ Fault FaultInjector::draw() {
     if (u < edge) return Fault::Truncate;
     edge += rates.noise;
     if (u < edge) return Fault::Noise;
+    edge += rates.swap;
+    if (u < edge) return Fault::Swap;
+    edge += rates.late;
+    if (u < edge) return Fault::Late;
     return Fault::None;
 }
 
@@ -52,6 +56,23 @@ QByteArray FaultInjector::noise(const QByteArray &reply) {
     }
 }
 
+// Two adjacent data bytes of a read reply that differ trade places: the sum,
+// and so both check bytes, stay right while the values are wrong. False for
+// a reply without such a pair (a write acknowledgement, equal data bytes).
+bool FaultInjector::swap(QByteArray &reply) {
+    constexpr int kFirstData = 7;
+    const int lastData = reply.size() - 3;
+    QList<int> pairs;
+    for (int i = kFirstData; i < lastData; ++i)
+        if (reply.at(i) != reply.at(i + 1)) pairs.append(i);
+    if (pairs.isEmpty()) return false;
+    const int at = pairs.at(int(random.below(quint32(pairs.size()))));
+    const char first = reply.at(at);
+    reply[at] = reply.at(at + 1);
+    reply[at + 1] = first;
+    return true;
+}
+
 Delivery FaultInjector::apply(const QByteArray &reply) {
     Delivery out;
     // A reply of one byte cannot be corrupted past byte 0 nor cut short and kept.
@@ -60,9 +81,12 @@ Delivery FaultInjector::apply(const QByteArray &reply) {
         return out;
     }
     out.fault = draw();
+    out.bytes = reply;
+    if (out.fault == Fault::Swap && !swap(out.bytes)) out.fault = Fault::None;
     ++counts[int(out.fault)];
     switch (out.fault) {
         case Fault::Drop:
+            out.bytes.clear();
             break;
         case Fault::Corrupt:
             out.bytes = corrupt(reply);
@@ -73,8 +97,12 @@ Delivery FaultInjector::apply(const QByteArray &reply) {
         case Fault::Noise:
             out.bytes = noise(reply);
             break;
+        case Fault::Late:
+            out.delayMs = rates.lateMs / 2 + int(random.below(quint32(rates.lateMs) + 1));
+            if (out.delayMs > rates.lateMs) ++lateCount;
+            break;
+        case Fault::Swap:
         case Fault::None:
-            out.bytes = reply;
             break;
     }
     return out;

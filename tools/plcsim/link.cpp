@@ -21,8 +21,10 @@ namespace plcsim {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t calmFlag = 0;
 
 void OnStopSignal(int) { stopFlag = 1; }
+void OnCalmSignal(int) { calmFlag = 1; }
 
 constexpr int kReadChunk = 4096;
 constexpr int kWriteWaitMs = 100;
@@ -258,6 +260,7 @@ std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, 
 }
 
 bool StopRequested() { return stopFlag != 0; }
+bool CalmRequested() { return calmFlag != 0; }
 
 void InstallStopHandlers() {
     struct sigaction action {};
@@ -266,6 +269,8 @@ void InstallStopHandlers() {
     action.sa_flags = 0;  // no restart: a blocked wait returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnCalmSignal;
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 }  // namespace plcsim

@@ -32,8 +32,10 @@ std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, Q
 // A real serial device with the line settings of `options`, no flow control.
 std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error);
 
-// Set by the signal handlers; every wait returns soon after.
+// Set by the signal handlers; every wait returns soon after. SIGINT and
+// SIGTERM stop the simulator; SIGUSR1 asks it to go calm (Server::calm).
 bool StopRequested();
+bool CalmRequested();
 void InstallStopHandlers();
 
 }  // namespace plcsim

@@ -92,6 +92,10 @@ void Serve(Link &link, Server &server, const Options &options) {
     PacedLine line(options, clock);
     qint64 lastByteAt = 0;
     while (!StopRequested() && !server.done()) {
+        if (CalmRequested() && !server.calmed()) {
+            server.calm();
+            Say(QStringLiteral("calm: no more faults, delays or churn after %1 frames").arg(server.plc().received()));
+        }
         const qint64 quiet = clock.elapsed() - lastByteAt;
         const int wait = server.hasPartialFrame() ? int(qMax<qint64>(1, kSilenceMs - quiet)) : kIdleWaitMs;
         const QByteArray bytes = link.read(wait);
@@ -105,11 +109,11 @@ void Serve(Link &link, Server &server, const Options &options) {
         }
         lastByteAt = now;
         line.Received(bytes.size(), clock.nsecsElapsed());
-        const QList<QByteArray> replies = server.feed(bytes, now);
-        for (const QByteArray &reply : replies) {
-            const qint64 pauseNs = qint64(options.turnaroundMs + options.delayMs) * kNanosecondsPerMillisecond;
+        for (const Delivery &reply : server.feed(bytes, now)) {
+            // The turnaround belongs to the line and stays when the PLC is calmed.
+            const qint64 pauseNs = qint64(options.turnaroundMs + reply.delayMs) * kNanosecondsPerMillisecond;
             const qint64 start = qMax(line.RequestEnd(), clock.nsecsElapsed()) + pauseNs;
-            if (!line.Send(link, reply, start)) Say(QStringLiteral("a reply could not be sent"));
+            if (!line.Send(link, reply.bytes, start)) Say(QStringLiteral("a reply could not be sent"));
         }
         if (!server.hasPartialFrame()) line.RequestDone();
     }

@@ -14,10 +14,13 @@ const char *const kDescription =
     "Prints the path a host should open as its first line, serves until SIGINT,\n"
     "SIGTERM or --max-frames, then prints\n"
     "  stats received=R answered=A bad=B dropped=D corrupted=C truncated=T noise=N\n"
+    "        swapped=S late=L slow=W\n"
     "as its last line (answered: frames the PLC replied to, faults included;\n"
-    "bad: frames it ignored). With --baud on a pseudo-terminal the replies come\n"
-    "at the pace of that line. Exit codes: 0 stopped, 1 link or file failure\n"
-    "(also a --dump FILE that cannot be written, checked at start), 2 bad arguments.";
+    "bad: frames it ignored; late: held back past --late-ms, slow: less).\n"
+    "SIGUSR1 makes it calm: no more faults, delays or churn, the memory holds\n"
+    "still. With --baud on a pseudo-terminal the replies come at the pace of\n"
+    "that line. Exit codes: 0 stopped, 1 link or file failure (also a --dump\n"
+    "FILE that cannot be written, checked at start), 2 bad arguments.";
 
 struct Parsed {
     QCommandLineParser parser;
@@ -64,6 +67,11 @@ void AddOptions(QCommandLineParser &p) {
         {"corrupt", "Probability of changing one byte of a reply.", "P"},
         {"truncate", "Probability of cutting a reply short.", "P"},
         {"noise", "Probability of stray bytes before a reply.", "P"},
+        {"swap", "Probability of two adjacent data bytes of a read reply trading places (the check bytes "
+                 "stay right).", "P"},
+        {"late", "Probability of a reply held back for MS/2 to 3*MS/2 (MS from --late-ms).", "P"},
+        {"late-ms", "Centre of a late reply's delay; set it to the host's timeout (default 300).", "MS"},
+        {"churn", "Probability that the bytes an answered read covered get new values afterwards.", "P"},
         {"delay", "Delay every reply by MS milliseconds.", "MS"},
         {"dump", "Write the memory to FILE at exit.", "FILE"},
         {"max-frames", "Stop after N frames.", "N"},
@@ -125,15 +133,17 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
     o->fillSeed = quint32(in.number("fill", 0, 0xFFFFFFFFu));
     o->seed = in.number("seed", 1, ~quint64(0));
     o->rates = {in.probability("drop"), in.probability("corrupt"), in.probability("truncate"),
-                in.probability("noise")};
+                in.probability("noise"), in.probability("swap"), in.probability("late"),
+                int(in.number("late-ms", 300, kMaxDelayMs))};
     o->delayMs = int(in.number("delay", 0, kMaxDelayMs));
+    o->churn = in.probability("churn");
     o->dump = in.value("dump");
     o->maxFrames = in.number("max-frames", 0, ~quint64(0));
     if (in.error.isEmpty() && o->baud == 0) in.error = "--baud: must be above 0";
     if (in.error.isEmpty() && !o->port.isEmpty() && !o->link.isEmpty())
         in.error = "--link makes sense only with a pseudo-terminal, not with --port";
     const FaultRates &r = o->rates;
-    if (in.error.isEmpty() && r.drop + r.corrupt + r.truncate + r.noise > 1 + kRoundingSlack)
+    if (in.error.isEmpty() && r.drop + r.corrupt + r.truncate + r.noise + r.swap + r.late > 1 + kRoundingSlack)
         in.error = "the fault probabilities add up to more than 1";
     if (in.error.isEmpty()) return true;
     *message = in.error + "\nTry 'velmora-plcsim --help'.";

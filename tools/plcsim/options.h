@@ -24,6 +24,7 @@ struct Options {
     quint64 seed = 1;
     FaultRates rates;
     int delayMs = 0;
+    double churn = 0;  // chance that an answered read's bytes get new values
     QString dump;
     quint64 maxFrames = 0;  // 0: no limit
 };

@@ -260,8 +260,15 @@ void PlcModel::setNewStationHook(std::function<void(int, Memory &)> hook) {
     newStationHook = std::move(hook);
 }
 
+QByteArray PlcModel::readWords(int number, int area, qint64 startWord, qint64 words, quint8 h2, quint8 h3) {
+    const QByteArray reply = ReadWords(station(number), area, startWord, words, h2, h3);
+    if (!reply.isEmpty()) lastRead = {taggedFrames ? number : 0, area, startWord * kBytesPerWord, words * kBytesPerWord};
+    return reply;
+}
+
 QByteArray PlcModel::answer(const QByteArray &frame) {
     ++receivedCount;
+    lastRead = ReadRange{};
     const QByteArray reply = taggedFrames ? answerTagged(frame) : answerPlc(frame);
     if (reply.isEmpty())
         ++rejectedCount;
@@ -279,7 +286,7 @@ QByteArray PlcModel::answerPlc(const QByteArray &f) {
     const int address = Le16(f, kPlcAddressByte);
     if (op == kOpRead && kind == kKindWords) {
         if (f.size() != kPlcFixedSize) return {};
-        return ReadWords(station(0), area, address, Le16(f, kPlcCountByte), 0, 0);
+        return readWords(0, area, address, Le16(f, kPlcCountByte), 0, 0);
     }
     if (op == kOpWrite && kind == kKindWords) {
         const int count = Le16(f, kPlcCountByte);
@@ -315,9 +322,9 @@ QByteArray PlcModel::answerTagged(const QByteArray &f) {
         if (dataBytes != 0) return {};
         if (IsWordArea(area)) {
             if (!InArea(address, count, kAreaSizes[area])) return {};
-            return ReadWords(station(number), area, address, count, number, origin);
+            return readWords(number, area, address, count, number, origin);
         }
-        return ReadWords(station(number), area, address / kPointsPerWord, count / 2 + 1, number, origin);
+        return readWords(number, area, address / kPointsPerWord, count / 2 + 1, number, origin);
     }
     if (direction != kOpWrite || !InArea(address, count, kAreaSizes[area])) return {};
     if (IsWordArea(area)) {

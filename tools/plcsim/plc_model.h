@@ -71,6 +71,16 @@ public:
     // to know it, 0 while more are needed, -1 if buffer[0] cannot start one.
     static int frameSize(const QByteArray &buffer, bool tagged);
 
+    // The bytes that the last answered frame read (byteCount 0 when it was
+    // no read), in Memory::byte units; they may run one word past a bit area.
+    struct ReadRange {
+        int station = 0;
+        int area = 0;
+        qint64 firstByte = 0;
+        qint64 byteCount = 0;
+    };
+    ReadRange lastReadRange() const { return lastRead; }
+
     quint64 received() const { return receivedCount; }
     quint64 answered() const { return answeredCount; }
     quint64 rejected() const { return rejectedCount; }
@@ -78,12 +88,14 @@ public:
 private:
     QByteArray answerPlc(const QByteArray &frame);
     QByteArray answerTagged(const QByteArray &frame);
+    QByteArray readWords(int number, int area, qint64 startWord, qint64 words, quint8 h2, quint8 h3);
 
     bool taggedFrames;
     bool filled = false;
     quint32 fillSeed = 0;
     std::function<void(int, Memory &)> newStationHook;
     std::map<int, std::unique_ptr<Memory>> memories;
+    ReadRange lastRead;
     quint64 receivedCount = 0;
     quint64 answeredCount = 0;
     quint64 rejectedCount = 0;

@@ -29,7 +29,12 @@ void ApplyDemo(Memory &mem, qint64 elapsedMs) {
     mem.setBit(kBlinkArea, kBlinkPoint, blink);
 }
 
-Server::Server(const Options &o) : options(o), model(o.tagged), faults(o.rates, o.seed) {
+// A seed for the churn's values apart from the fault draws, so that the
+// faults of a run stay the same with churn on or off.
+constexpr quint64 kChurnSeedMix = 0x5DEECE66DULL;
+
+Server::Server(const Options &o)
+    : options(o), model(o.tagged), faults(o.rates, o.seed), churnRandom(o.seed ^ kChurnSeedMix) {
     if (o.fill) model.setFillSeed(o.fillSeed);
     // A station that a tagged frame names for the first time shows the demo
     // values in its first reply already.
@@ -37,8 +42,26 @@ Server::Server(const Options &o) : options(o), model(o.tagged), faults(o.rates, 
     if (!o.tagged) model.station(0);
 }
 
-QList<QByteArray> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
-    QList<QByteArray> out;
+void Server::calm() {
+    quiet = true;
+    faults.stop();
+    options.delayMs = 0;
+    options.churn = 0;
+    options.demo = false;
+}
+
+// New values for the bytes that the last read covered: the next read of the
+// same block sees them change.
+void Server::churn() {
+    const PlcModel::ReadRange range = model.lastReadRange();
+    if (range.byteCount == 0 || options.churn <= 0 || churnRandom.unit() >= options.churn) return;
+    Memory &mem = model.station(range.station);
+    for (qint64 i = 0; i < range.byteCount; ++i)
+        mem.setByte(range.area, int(range.firstByte + i), static_cast<quint8>(churnRandom.below(256)));
+}
+
+QList<Delivery> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
+    QList<Delivery> out;
     pending += bytes;
     while (!done() && !pending.isEmpty()) {
         const int size = PlcModel::frameSize(pending, options.tagged);
@@ -50,9 +73,11 @@ QList<QByteArray> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
         now = elapsedMs;
         if (options.demo)
             for (int number : model.stations()) ApplyDemo(model.station(number), now);
-        const Delivery d = faults.apply(model.answer(pending.left(size)));
+        Delivery d = faults.apply(model.answer(pending.left(size)));
+        churn();
         pending.remove(0, size);
-        if (!d.bytes.isEmpty()) out.append(d.bytes);
+        d.delayMs += options.delayMs;
+        if (!d.bytes.isEmpty()) out.append(d);
     }
     return out;
 }
@@ -64,7 +89,10 @@ QByteArray Server::statsLine() const {
            " dropped=" + QByteArray::number(faults.dropped()) +
            " corrupted=" + QByteArray::number(faults.corrupted()) +
            " truncated=" + QByteArray::number(faults.truncated()) +
-           " noise=" + QByteArray::number(faults.noised());
+           " noise=" + QByteArray::number(faults.noised()) +
+           " swapped=" + QByteArray::number(faults.swapped()) +
+           " late=" + QByteArray::number(faults.late()) +
+           " slow=" + QByteArray::number(faults.slow());
 }
 
 }  // namespace plcsim

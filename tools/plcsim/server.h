@@ -21,8 +21,13 @@ public:
     Server &operator=(const Server &) = delete;
 
     // Takes received bytes; returns what to send, one entry per answered
-    // frame (drops give nothing). Stops taking frames once done().
-    QList<QByteArray> feed(const QByteArray &bytes, qint64 elapsedMs);
+    // frame (drops give nothing), each with the time to hold it back first.
+    // Stops taking frames once done().
+    QList<Delivery> feed(const QByteArray &bytes, qint64 elapsedMs);
+    // From now on no faults, delays, churn or demo values: the line is clean
+    // and the memory holds still, so that a host can read it in full.
+    void calm();
+    bool calmed() const { return quiet; }
     // The line went quiet: a partial frame is dropped.
     void silence() { pending.clear(); }
     bool hasPartialFrame() const { return !pending.isEmpty(); }
@@ -32,9 +37,13 @@ public:
     QByteArray statsLine() const;
 
 private:
+    void churn();
+
     Options options;
     PlcModel model;
     FaultInjector faults;
+    Random churnRandom;
+    bool quiet = false;
     QByteArray pending;
     qint64 now = 0;
 };

@@ -1,5 +1,7 @@
-// Fault injection: each fault makes exactly the reply a host reads fail, the
-// draws repeat with the seed, and bad frames draw nothing.
+// Fault injection: each fault of the line makes exactly the reply a host reads
+// fail, a swap passes the check bytes with wrong data, a late reply comes
+// whole around the timeout, the draws repeat with the seed, and bad frames
+// draw nothing.
 #include "tools/plcsim/faults.h"
 
 #include "tools/plcsim/plc_model.h"
@@ -71,6 +73,8 @@ TEST_P(EachFault, EveryInjectedReplyIsRejectedByAHost) {
                 EXPECT_GT(d.bytes.size(), reply.size());
                 EXPECT_TRUE(d.bytes.endsWith(reply)) << "the whole reply follows the stray bytes";
                 break;
+            case Fault::Swap:
+            case Fault::Late:
             case Fault::None:
                 break;
         }
@@ -88,6 +92,62 @@ INSTANTIATE_TEST_SUITE_P(Faults, EachFault, testing::ValuesIn(kOnlyFaults),
                          [](const testing::TestParamInfo<OnlyFault> &info) {
                              return std::string(info.param.name);
                          });
+
+// Two adjacent data bytes trade places and the reply still passes the check:
+// the one fault here that a host cannot see. Replies without two different
+// adjacent data bytes (write acknowledgements) are left alone.
+TEST(SwapFault, PassesTheCheckBytesWithTwoAdjacentDataBytesExchanged) {
+    FaultRates rates;
+    rates.swap = 1;
+    FaultInjector injector(rates, 3);
+    quint64 swaps = 0;
+    for (const QByteArray &reply : SampleReplies()) {
+        const Delivery d = injector.apply(reply);
+        ASSERT_EQ(d.bytes.size(), reply.size());
+        EXPECT_EQ(d.delayMs, 0);
+        if (d.fault == Fault::None) {
+            EXPECT_EQ(d.bytes, reply);
+            EXPECT_EQ(reply.size(), 7) << "only an acknowledgement has no data to swap";
+            continue;
+        }
+        ASSERT_EQ(d.fault, Fault::Swap);
+        ++swaps;
+        EXPECT_TRUE(HostAccepts(d.bytes, reply.size())) << d.bytes.toHex().constData();
+        QList<int> changed;
+        for (int i = 0; i < reply.size(); ++i)
+            if (d.bytes.at(i) != reply.at(i)) changed.append(i);
+        ASSERT_EQ(changed.size(), 2) << d.bytes.toHex().constData();
+        EXPECT_EQ(changed[1], changed[0] + 1);
+        EXPECT_GE(changed[0], 7) << "a data byte, not the header";
+        EXPECT_LE(changed[1], reply.size() - 3) << "not a check byte";
+        EXPECT_EQ(d.bytes.at(changed[0]), reply.at(changed[1]));
+        EXPECT_EQ(d.bytes.at(changed[1]), reply.at(changed[0]));
+    }
+    EXPECT_GT(swaps, 0u);
+    EXPECT_EQ(injector.swapped(), swaps);
+}
+
+// A late reply is the whole reply, held back from half to one and a half
+// times the timeout; those past it are counted as late, the others as slow.
+TEST(LateFault, HoldsTheWholeReplyBackAroundTheTimeout) {
+    FaultRates rates;
+    rates.late = 1;
+    rates.lateMs = 100;
+    FaultInjector injector(rates, 4);
+    quint64 past = 0, before = 0;
+    for (const QByteArray &reply : SampleReplies()) {
+        const Delivery d = injector.apply(reply);
+        ASSERT_EQ(d.fault, Fault::Late);
+        EXPECT_EQ(d.bytes, reply);
+        EXPECT_GE(d.delayMs, 50);
+        EXPECT_LE(d.delayMs, 150);
+        ++(d.delayMs > 100 ? past : before);
+    }
+    EXPECT_GT(past, 0u);
+    EXPECT_GT(before, 0u);
+    EXPECT_EQ(injector.late(), past);
+    EXPECT_EQ(injector.slow(), before);
+}
 
 TEST(FaultDraws, NoRatesLeaveRepliesAlone) {
     FaultInjector injector(FaultRates{}, 1);

@@ -132,7 +132,7 @@ TEST(PlcsimProgram, AnswersOnAPtyAndReportsOnSigterm) {
     const QList<QByteArray> lines = sim.stop(&exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(lines.last().toStdString(),
-              "stats received=4 answered=3 bad=1 dropped=0 corrupted=0 truncated=0 noise=0");
+              "stats received=4 answered=3 bad=1 dropped=0 corrupted=0 truncated=0 noise=0 swapped=0 late=0 slow=0");
     EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link is removed at exit";
 
     QFile file(dump);
@@ -177,7 +177,7 @@ TEST(PlcsimProgram, ServesADeviceGivenWithPort) {
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(
         process.readAllStandardOutput().trimmed().endsWith("received=1 answered=1 bad=0 dropped=0 "
-                                                           "corrupted=0 truncated=0 noise=0"));
+                                                           "corrupted=0 truncated=0 noise=0 swapped=0 late=0 slow=0"));
     ::close(master);
     ::close(device);
 }
@@ -196,7 +196,7 @@ TEST(PlcsimProgram, TaggedStationsAndFrameLimit) {
     EXPECT_EQ(ToHex(station2.mid(7, 2)), "AB CD") << "the last reply before the frame limit still arrives";
     int exitCode = -1;
     EXPECT_EQ(sim.finish(&exitCode).last().toStdString(),
-              "stats received=3 answered=3 bad=0 dropped=0 corrupted=0 truncated=0 noise=0");
+              "stats received=3 answered=3 bad=0 dropped=0 corrupted=0 truncated=0 noise=0 swapped=0 late=0 slow=0");
     EXPECT_EQ(exitCode, 0);
 }
 
@@ -209,7 +209,7 @@ TEST(PlcsimProgram, PartialFrameIsDroppedAfterSilence) {
     EXPECT_EQ(sim.ask(kReadWord7At0x10, 13).size(), 13);
     int exitCode = -1;
     EXPECT_EQ(sim.stop(&exitCode).last().toStdString(),
-              "stats received=1 answered=1 bad=0 dropped=0 corrupted=0 truncated=0 noise=0");
+              "stats received=1 answered=1 bad=0 dropped=0 corrupted=0 truncated=0 noise=0 swapped=0 late=0 slow=0");
 }
 
 TEST(PlcsimProgram, DemoValuesMove) {
@@ -266,8 +266,38 @@ TEST(PlcsimProgram, FaultsFollowTheSeed) {
                              " bad=0 dropped=" + QByteArray::number(expected.dropped()) +
                              " corrupted=" + QByteArray::number(expected.corrupted()) +
                              " truncated=" + QByteArray::number(expected.truncated()) +
-                             " noise=" + QByteArray::number(expected.noised());
+                             " noise=" + QByteArray::number(expected.noised()) + " swapped=0 late=0 slow=0";
     EXPECT_EQ(sim.finish(&exitCode).last().toStdString(), stats.toStdString());
+    EXPECT_EQ(exitCode, 0);
+}
+
+// With churn every read changes what it read, and a swap passes the check
+// bytes; after SIGUSR1 the line is calm: the memory holds still and no fault
+// is injected any more.
+TEST(PlcsimProgram, ChurnsAndSwapsUntilCalm) {
+    Simulator sim({"--fill", "4", "--churn", "1", "--swap", "1"});
+    ASSERT_TRUE(sim.ready());
+    const QByteArray first = sim.ask(kReadWord7At0x10, 13);
+    const QByteArray second = sim.ask(kReadWord7At0x10, 13);
+    ASSERT_EQ(first.size(), 13);
+    ASSERT_EQ(second.size(), 13);
+    EXPECT_TRUE(plcsim::ReplyPassesChecks(first)) << "a swapped reply keeps right check bytes";
+    EXPECT_NE(ToHex(first.mid(7, 4)), ToHex(second.mid(7, 4))) << "the read bytes got new values";
+
+    ::kill(pid_t(sim.process.processId()), SIGUSR1);
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("calm") && clock.elapsed() < kStartWaitMs) {
+        sim.process.waitForReadyRead(100);
+        said += sim.process.readAllStandardError();
+    }
+    ASSERT_TRUE(said.contains("calm")) << said.constData();
+    const QByteArray third = sim.ask(kReadWord7At0x10, 13);
+    EXPECT_EQ(ToHex(sim.ask(kReadWord7At0x10, 13)), ToHex(third)) << "the memory holds still";
+    EXPECT_TRUE(plcsim::ReplyPassesChecks(third));
+    int exitCode = -1;
+    EXPECT_TRUE(sim.stop(&exitCode).last().endsWith("swapped=2 late=0 slow=0"));
     EXPECT_EQ(exitCode, 0);
 }
 
@@ -276,6 +306,9 @@ TEST(PlcsimProgram, RefusesBadArguments) {
         {"--drop", "1.5"},
         {"--corrupt", "x"},
         {"--drop", "0.6", "--noise", "0.6"},
+        {"--swap", "0.6", "--late", "0.6"},
+        {"--churn", "2"},
+        {"--late-ms", "x"},
         {"--max-frames", "-1"},
         {"--baud", "0"},
         {"--port", "/dev/null", "--link", "/tmp/x"},
