@@ -107,7 +107,8 @@ static_assert(offsetof(VarInfo, resultCode) == 20, "VarInfo layout");
 static_assert(offsetof(VarInfo, name) == 24, "VarInfo layout");
 
 #if defined(__i386__) || defined(_M_IX86) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
-// The host's own build: these are the offsets it uses.
+// The host's own build, 32-bit Windows (MinGW or MSVC) as well as 32-bit
+// Linux: these are the offsets it uses.
 static_assert(offsetof(VarInfo, addressText) == 28, "VarInfo layout");
 static_assert(offsetof(VarInfo, area) == 32, "VarInfo layout");
 static_assert(offsetof(VarInfo, address) == 36, "VarInfo layout");

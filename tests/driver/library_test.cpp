@@ -1,9 +1,8 @@
 // Loads the built shared library as a host does and checks what it exports.
 #include "driver/exports.h"
+#include "support/shared_library.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +13,8 @@
 
 namespace {
 
-const char *const kExports[] = {
-    "SetComInfo",         "RegistCallBackFuncIntf", "FlashLocalRegister", "QueryFinishFlag",
-    "PLCAddressChangeIntef", "ReCreatReadVarList",  "AddListReadVar",     "AddListWriteVar",
-    "AddListOnceReadVar", "ComCommunication",       "DataCom",            "GetRegisterData",
-    "SetRegisterData",
-};
+// The functions the host resolves by name, from the one export list.
+const auto &kExports = velmora_exports::kExportNames;
 
 // The class and its constructor (complete and base object forms).
 const char *const kClassSymbols[] = {"_ZN7VelmoraC1Ev", "_ZN7VelmoraC2Ev"};
@@ -31,19 +26,12 @@ const char *const kAllowedExtras[] = {"_init",          "_fini",           "_eda
                                       "_ZN7VelmoraD2Ev"};
 
 // Loads the library afresh; unloading it destroys its driver object.
-class Library {
+class Library : public testsupport::SharedLibrary {
 public:
-    Library() : handle(dlopen(VELMORA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library() {
-        if (handle) dlclose(handle);
-    }
-    template <typename Fn>
-    Fn resolve(const char *name) const {
-        return reinterpret_cast<Fn>(dlsym(handle, name));
-    }
-    void *handle;
+    Library() : SharedLibrary(VELMORA_LIBRARY_PATH) {}
 };
 
+#if !defined(_WIN32)
 std::set<std::string> DefinedDynamicSymbols() {
     std::set<std::string> names;
     const std::string command = std::string("nm -D --defined-only ") + VELMORA_LIBRARY_PATH;
@@ -61,15 +49,20 @@ std::set<std::string> DefinedDynamicSymbols() {
     }
     return names;
 }
+#endif
 
 TEST(Library, ResolvesEveryExportByName) {
     Library lib;
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    for (const char *name : kExports) EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
-    for (const char *name : kClassSymbols) EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    for (const char *name : kExports) EXPECT_NE(lib.find(name), nullptr) << lib.error();
+    for (const char *name : kClassSymbols) EXPECT_NE(lib.find(name), nullptr) << lib.error();
 }
 
 TEST(Library, ExportsNothingButTheDriverInterface) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "velmora.dll's export table is read on the build machine with objdump "
+                    "(test Library.WindowsExportTable)";
+#else
     const std::set<std::string> defined = DefinedDynamicSymbols();
     ASSERT_FALSE(defined.empty()) << "nm printed no symbols";
     std::set<std::string> allowed(std::begin(kExports), std::end(kExports));
@@ -78,11 +71,12 @@ TEST(Library, ExportsNothingButTheDriverInterface) {
     for (const char *name : kExports) EXPECT_EQ(defined.count(name), 1u) << name;
     for (const char *name : kClassSymbols) EXPECT_EQ(defined.count(name), 1u) << name;
     for (const std::string &name : defined) EXPECT_EQ(allowed.count(name), 1u) << "unexpected export " << name;
+#endif
 }
 
 TEST(Library, QueryFinishFlagIsOneBeforeAndAfterSettings) {
     Library lib;
-    ASSERT_NE(lib.handle, nullptr);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
     auto query = lib.resolve<velmora_exports::QueryFinishFlagFn>("QueryFinishFlag");
     auto setComInfo = lib.resolve<velmora_exports::SetComInfoFn>("SetComInfo");
     EXPECT_EQ(query(), 1);
@@ -147,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AddressText,
 
 TEST(Library, NullArgumentsAndMissingSettingsAreRefused) {
     Library lib;
-    ASSERT_NE(lib.handle, nullptr);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
     // Nothing here has a settings record yet.
     EXPECT_EQ(lib.resolve<velmora_exports::ComCommunicationFn>("ComCommunication")(), nullptr);
     EXPECT_EQ(lib.resolve<velmora_exports::DataComFn>("DataCom")(nullptr, 5), nullptr);
