@@ -343,15 +343,15 @@ TEST_F(LiveTable, FitsTheTerminal) {
 
 using FrameRate = HostTest;
 
-// One read cycle, then a pause of eight seconds, and a line after six: the
+// One read cycle, then a pause of ten seconds, and a line after eight: the
 // rate over the last five seconds has fallen to nothing, where an average
-// since the start has not.
+// since the start has not (the cycle has three seconds to be over).
 TEST_F(FrameRate, IsThatOfTheLastSeconds) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "8000", "--interval", "6000",
-                                            "--seconds", "6.5"} +
+    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "10000", "--interval", "8000",
+                                            "--seconds", "8.5"} +
                                 Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList rates;
