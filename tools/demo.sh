@@ -2,7 +2,9 @@
 # The demo behind ./run demo: velmora-plcsim with moving values on a
 # pseudo-terminal, velmora-host watching it, one value written and read back
 # by a second host, a short summary, and both programs stopped.
-# Usage: tools/demo.sh BUILD_DIR   (DEMO_SECONDS sets the watch time, default 10)
+# Usage: tools/demo.sh BUILD_DIR   (DEMO_SECONDS sets the watch time, default 10;
+# DEMO_BAUD the simulated line's baud rate, default 9600; DEMO_TURNAROUND the
+# PLC's turnaround in ms, default 0)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,6 +14,8 @@ HOST="$BUILD/tools/host/velmora-host"
 LIBRARY="$BUILD/libvelmora.so"
 VARIABLES="$ROOT/examples/variables.json"
 SECONDS_TO_WATCH="${DEMO_SECONDS:-10}"
+BAUD="${DEMO_BAUD:-9600}"
+TURNAROUND="${DEMO_TURNAROUND:-0}"
 WRITE_AREA=7
 WRITE_ADDRESS=10  # "setpoint" in the example variables
 WRITE_VALUE=1234
@@ -37,10 +41,10 @@ trap 'exit 130' INT TERM
 
 say() { printf '\n=== %s\n' "$*"; }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" "$2"; }
-host() { "$HOST" --lib "$LIBRARY" --port "$PORT" "$@"; }
+host() { "$HOST" --lib "$LIBRARY" --port "$PORT" --baud "$BAUD" "$@"; }
 
-say "starting velmora-plcsim --demo on a pseudo-terminal"
-"$PLCSIM" --demo --link "$WORK/plc" >"$WORK/plcsim.out" 2>"$WORK/plcsim.err" &
+say "starting velmora-plcsim --demo on a pseudo-terminal paced at $BAUD baud"
+"$PLCSIM" --demo --baud "$BAUD" --turnaround "$TURNAROUND" --link "$WORK/plc" >"$WORK/plcsim.out" 2>"$WORK/plcsim.err" &
 SIMULATOR_PID=$!
 for _ in $(seq 50); do
   [ -s "$WORK/plcsim.out" ] && break
@@ -74,6 +78,8 @@ say "summary"
 S="$WORK/watch.summary"
 echo "watch:     $(field frames "$S") frames, $(field retries "$S") retries, $(field drops "$S") drops," \
   "$(field cycles "$S") read cycles of $(field cycle_ms "$S") ms, $(field fps "$S") frames/s"
+echo "line:      a read cycle takes $(field cycle_ms "$S") ms; its bytes need $(field line_ms "$S") ms at $BAUD baud" \
+  "(turnaround $TURNAROUND ms per reply)"
 if [ "$READ_BACK" = "$WRITE_VALUE" ]; then
   echo "write:     $WRITE_AREA:$WRITE_ADDRESS = $WRITE_VALUE, read back $READ_BACK: ok"
 else

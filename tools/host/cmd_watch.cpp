@@ -3,7 +3,6 @@
 #include "tools/host/commands.h"
 
 #include "tools/host/host_error.h"
-#include "tools/host/values.h"
 
 #include <QElapsedTimer>
 
@@ -14,6 +13,7 @@ namespace velmora_host {
 namespace {
 
 constexpr int kDefaultColumns = 100;
+constexpr int kDefaultRows = 40;
 constexpr int kBriefValues = 8;
 constexpr double kMillisecondsPerSecond = 1000.0;
 const char *const kHome = "\x1b[H";
@@ -21,10 +21,13 @@ const char *const kClearScreen = "\x1b[2J";
 const char *const kClearLine = "\x1b[K";
 const char *const kClearBelow = "\x1b[J";
 
-int TerminalColumns() {
+winsize TerminalSize() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return kDefaultColumns;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        size.ws_col = kDefaultColumns;
+        size.ws_row = kDefaultRows;
+    }
+    return size;
 }
 
 class WatchView {
@@ -61,28 +64,31 @@ private:
     QStringList StationRows() const {
         const CommLoop &loop = *session.loop;
         QStringList rows;
-        rows << QString("%1 %2 %3 %4 %5 %6 %7")
+        rows << QString("%1 %2 %3 %4 %5 %6 %7 %8")
                     .arg("station", 7)
                     .arg("frames", 9)
                     .arg("accepted", 9)
                     .arg("retries", 8)
                     .arg("drops", 6)
                     .arg("late", 6)
-                    .arg("fps", 8);
+                    .arg("loss%", 6)
+                    .arg("fps(5s)", 9);
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
-            rows << QString("%1 %2 %3 %4 %5 %6 %7")
+            rows << QString("%1 %2 %3 %4 %5 %6 %7 %8")
                         .arg(it.key(), 7)
                         .arg(it->frames, 9)
                         .arg(it->accepted, 9)
                         .arg(it->retries, 8)
                         .arg(it->drops, 6)
                         .arg(it->late, 6)
-                        .arg(loop.FramesPerSecond(it->frames), 8, 'f', 1);
+                        .arg(it->LossPercent(), 6, 'f', 1)
+                        .arg(loop.RecentFramesPerSecond(it.key()), 9, 'f', 1);
         }
-        rows << QString("read cycles %1, last %2 ms, mean %3 ms")
+        rows << QString("read cycles %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
                     .arg(loop.Cycles())
                     .arg(loop.LastCycleMs(), 0, 'f', 1)
-                    .arg(loop.CycleMs(), 0, 'f', 1);
+                    .arg(loop.CycleMs(), 0, 'f', 1)
+                    .arg(loop.CycleLineMs(), 0, 'f', 1);
         return rows;
     }
 
@@ -96,28 +102,37 @@ private:
                     .arg("count", 6)
                     .arg("values");
         for (const HostVariable &variable : session.variables) {
-            const QVector<quint16> values = ReadValues(session.driver, variable);
             rows << QString("%1 %2 %3 %4 %5  %6")
                         .arg(variable.name, -16)
                         .arg(variable.station, 7)
                         .arg(variable.area, 4)
                         .arg(variable.addressText, 8)
                         .arg(variable.count, 6)
-                        .arg(FormatBrief(variable, values, session.options.hex, kBriefValues));
+                        .arg(FormatBrief(variable, session.Values(variable), kBriefValues));
         }
         return rows;
     }
 
+    // The header and the link counts always stand; variables that do not fit
+    // the terminal's rows are counted in a last line instead of scrolling.
     void DrawTable() {
-        const int columns = TerminalColumns();
+        const winsize size = TerminalSize();
         QStringList lines;
-        lines << QString("velmora-host watch  %1  %2  %3 s")
-                     .arg(session.link->Describe(),
-                          session.options.driver.tagged ? "tagged frames" : "PLC frames", Elapsed());
-        lines << QString() << StationRows() << QString() << VariableRows();
+        lines << QString("velmora-host watch  %1  %2  %3 s  %4")
+                     .arg(session.link->Describe(), session.options.driver.tagged ? "tagged frames" : "PLC frames",
+                          Elapsed(), session.loop->LinkStateText());
+        lines << QString() << StationRows() << QString();
+        const QStringList variables = VariableRows();
+        const int room = qMax(2, static_cast<int>(size.ws_row) - 1 - static_cast<int>(lines.size()));
+        if (variables.size() <= room) {
+            lines << variables;
+        } else {
+            lines << variables.mid(0, room - 1)
+                  << QString("... %1 more variables; enlarge the terminal to see them").arg(variables.size() - room + 1);
+        }
         QString screen = firstDraw ? QString(kClearScreen) + kHome : QString(kHome);
         firstDraw = false;
-        for (const QString &line : lines) screen += line.left(columns - 1) + kClearLine + '\n';
+        for (const QString &line : lines) screen += line.left(size.ws_col - 1) + kClearLine + '\n';
         screen += kClearBelow;
         const QByteArray bytes = screen.toLocal8Bit();
         fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -126,25 +141,27 @@ private:
 
     void PrintPlainLines() {
         const CommLoop &loop = *session.loop;
+        const QString link = !loop.LinkUp() ? "lost" : loop.LinkLosses() > 0 ? "reopened" : "up";
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
             PrintLine(QString("watch t=%1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
-                              "cycles=%8 cycle_ms=%9 late=%10")
+                              "cycles=%8 cycle_ms=%9 late=%10 link=%11")
                           .arg(Elapsed())
                           .arg(it.key())
                           .arg(it->frames)
                           .arg(it->accepted)
                           .arg(it->retries)
                           .arg(it->drops)
-                          .arg(loop.FramesPerSecond(it->frames), 0, 'f', 1)
+                          .arg(loop.RecentFramesPerSecond(it.key()), 0, 'f', 1)
                           .arg(loop.Cycles())
                           .arg(loop.CycleMs(), 0, 'f', 1)
-                          .arg(it->late));
+                          .arg(it->late)
+                          .arg(link));
         }
+        if (loop.Stations().isEmpty()) PrintLine(QString("watch t=%1 frames=0 link=%2").arg(Elapsed(), link));
         QStringList values;
+        const int shown = session.options.full ? 0 : kBriefValues;
         for (const HostVariable &variable : session.variables) {
-            values << QString("%1=%2").arg(variable.name,
-                                           FormatBrief(variable, ReadValues(session.driver, variable),
-                                                       session.options.hex, kBriefValues));
+            values << QString("%1=%2").arg(variable.name, FormatBrief(variable, session.Values(variable), shown));
         }
         PrintLine(QString("watch t=%1 %2").arg(Elapsed(), values.join(' ')));
     }
@@ -166,9 +183,10 @@ int RunWatch(Session &session) {
     WatchView view(session);
     session.Run(nullptr, 0, [&view] { view.RefreshIfDue(); });
     view.FinalRefresh();
-    const bool answered = session.loop->Totals().accepted > 0;
-    return Finish(session, answered ? kExitOk : kExitCommFailed,
-                  answered ? QString() : "no reply was accepted");
+    const StationStats totals = session.loop->Totals();
+    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
+    const bool answered = totals.accepted > 0;
+    return Finish(session, answered ? kExitOk : kExitCommFailed, answered ? QString() : "no reply was accepted");
 }
 
 }  // namespace velmora_host

@@ -1,68 +1,83 @@
-// write AREA ADDRESS VALUE...: SetRegisterData, then the loop runs until
-// every write request that it queued has been answered or given up.
+// write AREA ADDRESS VALUE...: SetRegisterData, then the loop runs until the
+// write frames it sees for the range have acknowledged every point of it, or
+// one of them was given up, or the driver plainly sends no more of them.
 #include "tools/host/commands.h"
 
-#include "driver/settings.h"
-#include "driver/areas.h"
 #include "tools/host/host_error.h"
-#include "tools/host/values.h"
+
+#include <QVector>
 
 namespace velmora_host {
 namespace {
 
 constexpr double kWriteWaitSeconds = 10;
 constexpr int kWriteOwnerId = 1;
-constexpr int kWriteDirection = 1;
-
-// How many write requests SetRegisterData makes of one online write.
-int RequestsOf(const Session &session, int area, int count) {
-    if (velmora::IsBitArea(area)) return count;
-    const int limit = session.options.driver.blockLimit;
-    return (count + limit - 1) / limit;
-}
+// Read cycles after a dropped frame without one write frame of ours, after
+// which the rest of the write counts as discarded.
+constexpr int kCyclesWithoutOurs = 2;
 
 // Follows the write frames of one SetRegisterData call through the loop.
 struct WriteProgress {
-    int expected = 0;
-    int answered = 0;
-    int failedCode = 0;  // the code of a drop that ended or discarded our writes
+    explicit WriteProgress(const HostVariable &written) : range(written), acknowledged(written.count, false) {}
 
-    bool Over() const { return answered >= expected || failedCode != 0; }
-
-    void Note(const Session &session, const ExchangeRecord &record) {
-        const bool ours =
-            record.request.direction == kWriteDirection && record.request.ownerKind == kHostOwnerKind;
-        if (ours && IsAccepted(record.resultCode)) ++answered;
-        // A dropped frame makes the driver discard the pending writes of its
-        // station (of every station in single-station mode).
-        const bool sameStation =
-            !session.driver.MultiStation() || record.request.station == session.options.driver.station;
-        if (IsDrop(record.resultCode) && (ours || sameStation)) failedCode = record.resultCode;
+    bool Ours(const VarInfo &request) const {
+        return request.direction == velmora::kDirectionWrite && request.ownerKind == kHostOwnerKind &&
+               request.ownerId == kWriteOwnerId && OverlapOf(range, request).end > 0;
     }
+
+    void Note(const ExchangeRecord &record, qint64 cycles) {
+        if (!Ours(record.request)) {
+            if (IsDrop(record.resultCode)) cyclesAtForeignDrop = cycles;
+            return;
+        }
+        cyclesAtForeignDrop = -1;  // the driver still sends our frames
+        if (IsDrop(record.resultCode)) failedCode = record.resultCode;
+        if (!IsAccepted(record.resultCode)) return;
+        ++frames;
+        const PointSpan overlap = OverlapOf(range, record.request);
+        for (int point = overlap.first; point < overlap.end; ++point) {
+            if (!acknowledged[point]) ++acknowledgedPoints;
+            acknowledged[point] = true;
+        }
+    }
+
+    bool Done() const { return acknowledgedPoints == range.count; }
+    bool Discarded(qint64 cycles) const {
+        return cyclesAtForeignDrop >= 0 && cycles - cyclesAtForeignDrop >= kCyclesWithoutOurs;
+    }
+    bool Over(qint64 cycles) const { return Done() || failedCode != 0 || Discarded(cycles); }
+
+    const HostVariable range;
+    QVector<bool> acknowledged;
+    int acknowledgedPoints = 0;
+    int frames = 0;
+    int failedCode = 0;             // the code of our frame that was given up
+    qint64 cyclesAtForeignDrop = -1;  // read cycles when another frame was dropped since our last
 };
 
-QString Place(const HostVariable &range) { return QString("%1:%2").arg(range.area).arg(range.addressText); }
-
-int Report(Session &session, const HostVariable &range, const WriteProgress &progress, Session::End end) {
+int Report(Session &session, const WriteProgress &progress, Session::End end) {
+    const HostVariable &range = progress.range;
+    const QString what = QString("write %1").arg(Place(range));
+    const QString counted =
+        QString("%1 of %2 point(s) acknowledged").arg(progress.acknowledgedPoints).arg(range.count);
     if (progress.failedCode != 0) {
-        return Finish(
-            session, kExitCommFailed,
-            QString("write %1 failed: a frame was given up (code %2), the pending writes are discarded")
-                .arg(Place(range))
-                .arg(progress.failedCode));
-    }
-    if (end != Session::End::kDone) {
         return Finish(session, kExitCommFailed,
-                      QString("write %1: %2 of %3 write frames answered in time")
-                          .arg(Place(range))
-                          .arg(progress.answered)
-                          .arg(progress.expected));
+                      QString("%1 failed: a write frame was given up (%2, code %3); %4")
+                          .arg(what, ResultName(progress.failedCode))
+                          .arg(progress.failedCode)
+                          .arg(counted));
     }
-    PrintLine(QString("write %1 %2 value(s) acknowledged in %3 frame(s)")
-                  .arg(Place(range))
-                  .arg(range.count)
-                  .arg(progress.expected));
-    return Finish(session, kExitOk);
+    if (progress.Done()) {
+        PrintLine(QString("%1 %2 value(s) acknowledged in %3 frame(s)").arg(what).arg(range.count).arg(progress.frames));
+        return Finish(session, kExitOk);
+    }
+    if (progress.Discarded(session.loop->Cycles()) ||
+        (end == Session::End::kNoFrame && progress.cyclesAtForeignDrop >= 0)) {
+        return Finish(session, kExitCommFailed,
+                      QString("%1 failed: after a dropped frame the driver sent no more of its write frames; %2")
+                          .arg(what, counted));
+    }
+    return FinishUnended(session, end, QString("%1 (%2)").arg(what, counted));
 }
 
 }  // namespace
@@ -71,13 +86,14 @@ int RunWrite(Session &session) {
     const QStringList &arguments = session.options.arguments;
     if (arguments.size() < 3) Fail(kExitUsage, "usage: write AREA ADDRESS VALUE...");
     const int area = session.AreaArgument(arguments[0]);
-    const QByteArray bytes = EncodeValues(area, arguments.mid(2));
-    const HostVariable range =
-        session.RangeArgument(arguments, static_cast<int>(arguments.size()) - 2, "write");
+    int count = 0;
+    const QByteArray bytes =
+        EncodeValues(area, arguments.mid(2), IsBitArea(area) ? ValueFormat() : session.options.format, &count);
+    const HostVariable range = session.RangeArgument(arguments, count, "write");
     session.LoadVariablesAndOpenLink();
     session.StartReading();
 
-    const int result = session.driver.setRegisterData(&range.name, area, &range.addressText, range.station,
+    const int result = session.driver.SetRegisterData(&range.name, area, &range.addressText, range.station,
                                                       &bytes, range.count, kHostOwnerKind, kWriteOwnerId);
     const int runMode = session.options.driver.runMode;
     if (runMode != velmora::kRunModeOnline) {
@@ -92,11 +108,11 @@ int RunWrite(Session &session) {
         return Finish(session, kExitAddress,
                       QString("the driver refuses the online write to %1%2").arg(Place(range), why));
     }
-    WriteProgress progress;
-    progress.expected = RequestsOf(session, area, range.count);
-    session.loop->onExchange = [&](const ExchangeRecord &record) { progress.Note(session, record); };
-    const Session::End end = session.Run([&] { return progress.Over(); }, kWriteWaitSeconds);
-    return Report(session, range, progress, end);
+    WriteProgress progress(range);
+    session.loop->OnExchange(
+        [&](const ExchangeRecord &record) { progress.Note(record, session.loop->Cycles()); });
+    const Session::End end = session.Run([&] { return progress.Over(session.loop->Cycles()); }, kWriteWaitSeconds);
+    return Report(session, progress, end);
 }
 
 }  // namespace velmora_host

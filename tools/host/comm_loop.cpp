@@ -2,7 +2,10 @@
 // the reply gathered and handed to DataCom, and the result counted.
 #include "tools/host/comm_loop.h"
 
+#include <QDateTime>
 #include <QThread>
+
+#include <chrono>
 
 namespace velmora_host {
 namespace {
@@ -10,34 +13,86 @@ namespace {
 constexpr int kIdleMs = 20;          // pause when the driver has nothing to send
 constexpr int kReopenEveryMs = 200;  // pause between attempts to reopen a lost port
 constexpr int kQuietSliceMs = 50;    // longest turn of the quiet wait, so that the run's checks go on
-constexpr int kCodeAccepted = 1;
-constexpr int kCodeForeignDecoded = 100;
-constexpr int kFirstFailureCode = 11;
-constexpr int kLastFailureCode = 182;
+constexpr qint64 kRecentWindowMs = 5000;
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr double kNanosecondsPerMillisecond = 1e6;
+constexpr qint64 kMicrosecondsPerMillisecond = 1000;
+constexpr double kPercent = 100.0;
+
+QString SecondsText(qint64 ms) { return QString::number(ms / kMillisecondsPerSecond, 'f', 1); }
 
 }  // namespace
 
-bool IsAccepted(int resultCode) { return resultCode == kCodeAccepted || resultCode == kCodeForeignDecoded; }
+qint64 WallClockUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
-bool IsDrop(int resultCode) { return resultCode >= kFirstFailureCode && resultCode <= kLastFailureCode; }
+QString WallClockText(qint64 us) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(us / kMicrosecondsPerMillisecond);
+    return time.toString("yyyy-MM-ddTHH:mm:ss.") +
+           QString("%1").arg(us % (kMicrosecondsPerMillisecond * kMicrosecondsPerMillisecond), 6, 10, QChar('0'));
+}
 
-CommLoop::CommLoop(DriverBinding &driverBinding, SerialLink &serialLink)
-    : driver(driverBinding), link(serialLink) {
+double StationStats::LossPercent() const { return frames ? (frames - accepted) * kPercent / frames : 0.0; }
+
+void StationStats::AddResponse(double ms) {
+    responseMinMs = responses ? qMin(responseMinMs, ms) : ms;
+    responseMaxMs = responses ? qMax(responseMaxMs, ms) : ms;
+    responseSumMs += ms;
+    ++responses;
+}
+
+void StationStats::Add(const StationStats &other) {
+    frames += other.frames;
+    accepted += other.accepted;
+    retries += other.retries;
+    drops += other.drops;
+    late += other.late;
+    if (other.responses) {
+        responseMinMs = responses ? qMin(responseMinMs, other.responseMinMs) : other.responseMinMs;
+        responseMaxMs = responses ? qMax(responseMaxMs, other.responseMaxMs) : other.responseMaxMs;
+    }
+    responses += other.responses;
+    responseSumMs += other.responseSumMs;
+}
+
+CommLoop::CommLoop(DriverBinding &driverBinding, SerialLink &serialLink, int pollPauseMs)
+    : driver(driverBinding), link(serialLink), pollMs(pollPauseMs) {
     clock.start();
 }
 
+void CommLoop::Tell(const QString &event) {
+    for (const auto &listener : linkListeners) listener(event);
+}
+
 Turn CommLoop::RecoverLink() {
-    if (!linkDownReported && onLinkEvent) onLinkEvent(QString("link lost: %1").arg(link.LastError()));
-    linkDownReported = true;
+    if (linkUp) {
+        linkUp = false;
+        ++linkLosses;
+        lostAtMs = clock.elapsed();
+        states.LinkLost();
+        Tell(QString("link lost: %1").arg(link.LastError()));
+    }
     if (!link.Reopen()) {
-        QThread::msleep(kReopenEveryMs);
+        link.Pause(kReopenEveryMs);
         return Turn::kLinkDown;
     }
-    linkDownReported = false;
-    if (onLinkEvent) onLinkEvent(QString("link reopened: %1").arg(link.Describe()));
+    linkUp = true;
+    reopenedAtMs = clock.elapsed();
+    Tell(QString("link reopened: %1").arg(link.Describe()));
     return Turn::kLinkDown;
+}
+
+QString CommLoop::LinkStateText() const {
+    if (!linkUp) {
+        return QString("link lost since %1 s (%2 s ago)")
+            .arg(SecondsText(lostAtMs), SecondsText(clock.elapsed() - lostAtMs));
+    }
+    if (linkLosses > 0) {
+        return QString("link up, reopened at %1 s after %2 loss(es)").arg(SecondsText(reopenedAtMs)).arg(linkLosses);
+    }
+    return "link up";
 }
 
 // Bytes during the quiet wait are thrown away and start the wait again.
@@ -55,13 +110,14 @@ Turn CommLoop::AwaitQuiet() {
 void CommLoop::Discard(const QByteArray &bytes) {
     quiet.quietFor.restart();
     discardedBytes += bytes.size();
+    cycleBytes += bytes.size();
     if (quiet.afterTimeout && !quiet.lateCounted) {
         quiet.lateCounted = true;
         ++stations[quiet.station].late;
-        if (!lateReported && onLinkEvent) onLinkEvent("late reply: " + LateAdvice());
+        if (!lateReported) Tell("late reply: " + LateAdvice());
         lateReported = true;
     }
-    if (onDiscard) onDiscard(bytes, quiet.afterTimeout);
+    for (const auto &listener : discardListeners) listener(bytes, quiet.afterTimeout);
 }
 
 QString CommLoop::LateAdvice() const {
@@ -88,37 +144,74 @@ void CommLoop::NoteCycle() {
     lastCycleMs = now - lastCycleAtMs;
     lastCycleAtMs = now;
     ++cycles;
+    cycleLineMsSum += link.LineMs(cycleBytes);
+    cycleBytes = 0;
+    pollPending = pollMs > 0;
+    for (const auto &listener : cycleListeners) listener();
+}
+
+void CommLoop::CountRecent(int station) {
+    const qint64 now = clock.elapsed();
+    recent.emplace_back(now, station);
+    while (!recent.empty() && recent.front().first < now - kRecentWindowMs) recent.pop_front();
+}
+
+double CommLoop::RecentFramesPerSecond(int station) const {
+    const qint64 now = clock.elapsed();
+    qint64 frames = 0;
+    for (const auto &[atMs, from] : recent) {
+        if (atMs >= now - kRecentWindowMs && (station < 0 || from == station)) ++frames;
+    }
+    const qint64 windowMs = qMax<qint64>(1, qMin(now, kRecentWindowMs));
+    return frames * kMillisecondsPerSecond / windowMs;
+}
+
+void CommLoop::Count(const ExchangeRecord &record) {
+    StationStats &station = stations[record.request.station];
+    ++station.frames;
+    CountRecent(record.request.station);
+    cycleBytes += record.frame.size() + record.reply.size();
+    if (IsAccepted(record.resultCode)) {
+        ++station.accepted;
+        if (record.responseMs >= 0) station.AddResponse(record.responseMs);
+        states.Answered(record.request);
+    } else if (IsDrop(record.resultCode)) {
+        ++station.drops;
+        if (record.request.direction == velmora::kDirectionRead) states.GivenUp(record.request);
+    } else {
+        ++station.retries;
+    }
 }
 
 Turn CommLoop::Step() {
     if (!link.IsOpen()) return RecoverLink();
     if (quiet.pending) return AwaitQuiet();
-    const RequestFrame *frame = driver.comCommunication();
-    if (!frame) {
-        driver.Info().readCycleDone = 0;  // an idle turn, not a read pass
-        QThread::msleep(kIdleMs);
+    if (pollPending) {
+        pollPending = false;
+        link.Pause(pollMs);
         return Turn::kIdle;
     }
+    const RequestFrame *frame = driver.ComCommunication();
+    if (!frame) {
+        if (!idleSince.isValid()) idleSince.start();
+        driver.Info().readCycleDone = 0;  // an idle turn, not a read pass
+        link.Pause(kIdleMs);
+        return Turn::kIdle;
+    }
+    idleSince.invalidate();
     // The frame belongs to the driver and may be gone after DataCom.
     ExchangeRecord record;
     record.frame = frame->frameBytes;
     record.request = frame->request;
     record.atMs = clock.elapsed();
+    record.sentAtUs = WallClockUs();
     const int replyLength = frame->replyLength;
-    const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply);
+    const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
     if (end == SerialLink::End::kStopped) return Turn::kStopped;
-    const VarInfo *result = driver.dataCom(&record.reply, record.reply.size());
+    const VarInfo *result = driver.DataCom(&record.reply, record.reply.size());
     record.resultCode = result->resultCode;
-
-    StationStats &station = stations[record.request.station];
-    ++station.frames;
-    if (IsAccepted(record.resultCode)) {
-        ++station.accepted;
-    } else if (IsDrop(record.resultCode)) {
-        ++station.drops;
-    } else {
-        ++station.retries;
-    }
+    record.judgedAtUs = WallClockUs();
+    Count(record);
     if (!IsAccepted(record.resultCode) && end == SerialLink::End::kDone) {
         quiet = QuietWait();
         quiet.pending = true;
@@ -126,20 +219,14 @@ Turn CommLoop::Step() {
         quiet.station = record.request.station;
         quiet.quietFor.start();
     }
+    for (const auto &listener : exchangeListeners) listener(record);
     NoteCycle();
-    if (onExchange) onExchange(record);
     return Turn::kExchanged;
 }
 
 StationStats CommLoop::Totals() const {
     StationStats total;
-    for (const StationStats &station : stations) {
-        total.frames += station.frames;
-        total.accepted += station.accepted;
-        total.retries += station.retries;
-        total.drops += station.drops;
-        total.late += station.late;
-    }
+    for (const StationStats &station : stations) total.Add(station);
     return total;
 }
 
@@ -152,7 +239,8 @@ QString CommLoop::SummaryLine() const {
     const StationStats total = Totals();
     return QString(
                "summary frames=%1 accepted=%2 retries=%3 drops=%4 cycles=%5 cycle_ms=%6 fps=%7 late=%8 "
-               "discarded=%9")
+               "discarded=%9 loss=%10 resp_min_ms=%11 resp_mean_ms=%12 resp_max_ms=%13 line_ms=%14 "
+               "links_lost=%15")
         .arg(total.frames)
         .arg(total.accepted)
         .arg(total.retries)
@@ -161,7 +249,33 @@ QString CommLoop::SummaryLine() const {
         .arg(CycleMs(), 0, 'f', 1)
         .arg(FramesPerSecond(total.frames), 0, 'f', 1)
         .arg(total.late)
-        .arg(discardedBytes);
+        .arg(discardedBytes)
+        .arg(total.LossPercent(), 0, 'f', 1)
+        .arg(total.responseMinMs, 0, 'f', 2)
+        .arg(total.ResponseMeanMs(), 0, 'f', 2)
+        .arg(total.responseMaxMs, 0, 'f', 2)
+        .arg(CycleLineMs(), 0, 'f', 1)
+        .arg(linkLosses);
+}
+
+QStringList CommLoop::StationLines() const {
+    QStringList lines;
+    for (auto it = stations.cbegin(); it != stations.cend(); ++it) {
+        const QString responses = it->responses == 0 ? QString("-")
+                                                     : QString("%1/%2/%3")
+                                                           .arg(it->responseMinMs, 0, 'f', 2)
+                                                           .arg(it->ResponseMeanMs(), 0, 'f', 2)
+                                                           .arg(it->responseMaxMs, 0, 'f', 2);
+        lines << QString("station %1 frames=%2 retries=%3 drops=%4 late=%5 loss=%6% response_ms=%7")
+                     .arg(it.key())
+                     .arg(it->frames)
+                     .arg(it->retries)
+                     .arg(it->drops)
+                     .arg(it->late)
+                     .arg(it->LossPercent(), 0, 'f', 1)
+                     .arg(responses);
+    }
+    return lines;
 }
 
 }  // namespace velmora_host

@@ -6,21 +6,35 @@
 #pragma once
 
 #include "tools/host/driver_binding.h"
+#include "tools/host/point_states.h"
 #include "tools/host/serial_link.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMap>
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 namespace velmora_host {
 
 struct StationStats {
     qint64 frames = 0;
     qint64 accepted = 0;
-    qint64 retries = 0;  // result code 0: rejected, sent again
-    qint64 drops = 0;    // failure codes: given up after the retries
+    qint64 retries = 0;  // rejected and sent again
+    qint64 drops = 0;    // given up after the retries
     qint64 late = 0;     // replies that came after the timeout, thrown away
+    qint64 responses = 0;  // whole replies timed
+    double responseSumMs = 0;
+    double responseMinMs = 0;
+    double responseMaxMs = 0;
+
+    // Replies not accepted, in percent of the frames.
+    double LossPercent() const;
+    double ResponseMeanMs() const { return responses ? responseSumMs / responses : 0.0; }
+    void AddResponse(double ms);
+    void Add(const StationStats &other);
 };
 
 // One frame and its reply, as the trace shows them.
@@ -30,38 +44,68 @@ struct ExchangeRecord {
     VarInfo request;  // the frame's own copy of its request
     int resultCode = 0;
     qint64 atMs = 0;
+    qint64 sentAtUs = 0;     // wall clock, microseconds since the epoch
+    qint64 judgedAtUs = 0;   // when DataCom had judged the reply
+    double responseMs = -1;  // -1: the reply did not come whole
 };
 
 // kQuieting: a slice of the wait for a quiet line; kStopped: a stop request
 // cut an exchange short, its reply is not judged.
 enum class Turn { kExchanged, kIdle, kQuieting, kLinkDown, kStopped };
 
-bool IsAccepted(int resultCode);
-bool IsDrop(int resultCode);
+inline bool IsAccepted(int resultCode) {
+    return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Accepted;
+}
+inline bool IsDrop(int resultCode) { return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Dropped; }
+
+// The wall clock in microseconds since the epoch.
+qint64 WallClockUs();
+// "2026-12-30T08:43:52.123456", local time.
+QString WallClockText(qint64 us);
 
 class CommLoop {
 public:
-    CommLoop(DriverBinding &driver, SerialLink &link);
+    CommLoop(DriverBinding &driver, SerialLink &link, int pollMs = 0);
 
     // One turn of the loop; idles briefly when the driver has nothing to send.
     Turn Step();
 
-    std::function<void(const ExchangeRecord &)> onExchange;
-    std::function<void(const QString &)> onLinkEvent;
+    // Listeners, called in the order they were added.
+    void OnExchange(std::function<void(const ExchangeRecord &)> listener) { exchangeListeners << listener; }
+    void OnLinkEvent(std::function<void(const QString &)> listener) { linkListeners << listener; }
     // Bytes thrown away while waiting for a quiet line; `late` when they
     // follow a reply that timed out, otherwise the rest of a bad reply.
-    std::function<void(const QByteArray &bytes, bool late)> onDiscard;
+    void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) { discardListeners << listener; }
+    // A read cycle has ended.
+    void OnCycle(std::function<void()> listener) { cycleListeners << listener; }
 
     const QMap<int, StationStats> &Stations() const { return stations; }
     StationStats Totals() const;
+    const PointStates &States() const { return states; }
     qint64 Cycles() const { return cycles; }
     double CycleMs() const { return cycles ? lastCycleAtMs / cycles : 0.0; }
     double LastCycleMs() const { return lastCycleMs; }
+    // What the bytes of a mean read cycle need at the line's baud rate.
+    double CycleLineMs() const { return cycles ? cycleLineMsSum / cycles : 0.0; }
     qint64 ElapsedMs() const { return clock.elapsed(); }
     double FramesPerSecond(qint64 frames) const;
+    // Frames per second of a station (or of all, -1) over the last seconds.
+    double RecentFramesPerSecond(int station = -1) const;
     qint64 DiscardedBytes() const { return discardedBytes; }
+    // How long the driver has had no frame to send; 0 after an exchange.
+    qint64 IdleMs() const { return idleSince.isValid() ? idleSince.elapsed() : 0; }
+
+    // The link's state: how often it was lost, and when it was lost or came back.
+    bool LinkUp() const { return linkUp; }
+    int LinkLosses() const { return linkLosses; }
+    qint64 LostAtMs() const { return lostAtMs; }
+    qint64 ReopenedAtMs() const { return reopenedAtMs; }
+    QString LinkStateText() const;
+
     // The machine-readable last line of every subcommand.
     QString SummaryLine() const;
+    // One line per station: counts, loss and response times.
+    QStringList StationLines() const;
     // What to tell the user when the PLC answered late; empty when it never did.
     QString LateReport() const;
 
@@ -78,20 +122,38 @@ private:
     Turn RecoverLink();
     Turn AwaitQuiet();
     void Discard(const QByteArray &bytes);
+    void Tell(const QString &event);
     QString LateAdvice() const;
     void NoteCycle();
+    void Count(const ExchangeRecord &record);
+    void CountRecent(int station);
 
     DriverBinding &driver;
     SerialLink &link;
+    const int pollMs;
     QMap<int, StationStats> stations;
+    PointStates states;
     QElapsedTimer clock;
+    QElapsedTimer idleSince;
     qint64 cycles = 0;
     double lastCycleAtMs = 0;
     double lastCycleMs = 0;
-    bool linkDownReported = false;
+    qint64 cycleBytes = 0;
+    double cycleLineMsSum = 0;
+    bool pollPending = false;
+    bool linkUp = true;
+    int linkLosses = 0;
+    qint64 lostAtMs = -1;
+    qint64 reopenedAtMs = -1;
     QuietWait quiet;
     qint64 discardedBytes = 0;
     bool lateReported = false;
+    // (time in ms, station) of each frame of the last seconds
+    std::deque<std::pair<qint64, int>> recent;
+    QList<std::function<void(const ExchangeRecord &)>> exchangeListeners;
+    QList<std::function<void(const QString &)>> linkListeners;
+    QList<std::function<void(const QByteArray &, bool)>> discardListeners;
+    QList<std::function<void()>> cycleListeners;
 };
 
 }  // namespace velmora_host

@@ -12,8 +12,16 @@ int RunWrite(Session &session);
 int RunOnce(Session &session);
 int RunTrace(Session &session);
 
-// Ends a subcommand that ran the loop: dump, summary, and the error if any.
-int Finish(Session &session, int exitCode, const QString &error = QString(),
-           const QList<HostVariable> &extra = {});
+// "AREA:ADDRESS" of a range, as the user typed it.
+inline QString Place(const HostVariable &range) { return QString("%1:%2").arg(range.area).arg(range.addressText); }
+
+// The points of `range` that a frame's request covers, as offsets into the range.
+inline PointSpan OverlapOf(const HostVariable &range, const VarInfo &request) {
+    if (request.area != range.area || request.station != range.station) return {};
+    const PointSpan span = SpanOf(request);
+    const int first = qMax(span.first, range.address) - range.address;
+    const int end = qMin(span.end, range.address + range.count) - range.address;
+    return first < end ? PointSpan{first, end} : PointSpan{};
+}
 
 }  // namespace velmora_host

@@ -29,26 +29,21 @@ DriverBinding::DriverBinding(const QString &path) : library(path) {
     if (!library.load()) {
         Fail(kExitLibrary, QString("driver library %1 does not load: %2").arg(path, library.errorString()));
     }
-    Resolve(setComInfo, "SetComInfo");
-    Resolve(registCallBackFuncIntf, "RegistCallBackFuncIntf");
-    Resolve(flashLocalRegister, "FlashLocalRegister");
-    Resolve(queryFinishFlag, "QueryFinishFlag");
-    Resolve(plcAddressChangeIntef, "PLCAddressChangeIntef");
-    Resolve(reCreatReadVarList, "ReCreatReadVarList");
-    Resolve(addListReadVar, "AddListReadVar");
-    Resolve(addListWriteVar, "AddListWriteVar");
-    Resolve(addListOnceReadVar, "AddListOnceReadVar");
-    Resolve(comCommunication, "ComCommunication");
-    Resolve(dataCom, "DataCom");
-    Resolve(getRegisterData, "GetRegisterData");
-    Resolve(setRegisterData, "SetRegisterData");
+    // Every name of the export list first, so that a library that lacks one
+    // is named by the first missing export; then each typed pointer.
+    for (const char *name : velmora_exports::kExportNames) {
+        if (!library.resolve(name)) {
+            Fail(kExitLibrary, QString("driver library %1 lacks the export %2").arg(library.fileName(), name));
+        }
+    }
+#define VELMORA_HOST_RESOLVE(name) Resolve(name, #name);
+    VELMORA_EXPORT_LIST(VELMORA_HOST_RESOLVE)
+#undef VELMORA_HOST_RESOLVE
 }
 
 template <typename Fn>
 void DriverBinding::Resolve(Fn &slot, const char *name) {
     slot = reinterpret_cast<Fn>(library.resolve(name));
-    if (!slot)
-        Fail(kExitLibrary, QString("driver library %1 lacks the export %2").arg(library.fileName(), name));
 }
 
 void DriverBinding::Configure(const DriverSettings &settings) {
@@ -61,8 +56,8 @@ void DriverBinding::Configure(const DriverSettings &settings) {
     info.localTag = settings.localTag;
     info.runMode = settings.runMode;
     info.notifyId = kNotifyId;
-    setComInfo(&info);
-    registCallBackFuncIntf(&OnNotify, 0);
+    SetComInfo(&info);
+    RegistCallBackFuncIntf(&OnNotify, 0);
 }
 
 QList<Notification> DriverBinding::TakeNotifications() {

@@ -16,7 +16,7 @@ struct Notification {
     int notifyId;
     int ownerKind;
     int ownerId;
-    int status;  // 1 completed, 2 failed
+    int status;  // velmora::kNotifyCompleted or kNotifyFailed
 };
 
 class DriverBinding {
@@ -35,19 +35,10 @@ public:
     ComInfo &Info() { return info; }
     bool MultiStation() const { return info.multiStation != 0; }
 
-    velmora_exports::SetComInfoFn setComInfo = nullptr;
-    velmora_exports::RegistCallBackFuncIntfFn registCallBackFuncIntf = nullptr;
-    velmora_exports::FlashLocalRegisterFn flashLocalRegister = nullptr;
-    velmora_exports::QueryFinishFlagFn queryFinishFlag = nullptr;
-    velmora_exports::PLCAddressChangeIntefFn plcAddressChangeIntef = nullptr;
-    velmora_exports::ReCreatReadVarListFn reCreatReadVarList = nullptr;
-    velmora_exports::AddListReadVarFn addListReadVar = nullptr;
-    velmora_exports::AddListWriteVarFn addListWriteVar = nullptr;
-    velmora_exports::AddListOnceReadVarFn addListOnceReadVar = nullptr;
-    velmora_exports::ComCommunicationFn comCommunication = nullptr;
-    velmora_exports::DataComFn dataCom = nullptr;
-    velmora_exports::GetRegisterDataFn getRegisterData = nullptr;
-    velmora_exports::SetRegisterDataFn setRegisterData = nullptr;
+    // One pointer per export, named as the export: driver.DataCom(...).
+#define VELMORA_HOST_EXPORT_SLOT(name) velmora_exports::name##Fn name = nullptr;
+    VELMORA_EXPORT_LIST(VELMORA_HOST_EXPORT_SLOT)
+#undef VELMORA_HOST_EXPORT_SLOT
 
 private:
     template <typename Fn>

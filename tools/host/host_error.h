@@ -8,18 +8,25 @@ namespace velmora_host {
 
 enum ExitCode {
     kExitOk = 0,
-    kExitCommFailed = 1,  // a write or one-time read failed, or no reply in time
-    kExitUsage = 2,       // bad option, subcommand, argument or value
+    kExitCommFailed = 1,  // a write, read or one-time read failed, or no frame or reply in time
+    kExitUsage = 2,       // bad option, subcommand, argument, value or output file
     kExitLibrary = 3,     // the driver library does not load or lacks an export
-    kExitPort = 4,        // the serial port does not open
+    kExitPort = 4,        // the serial port does not open or is in use
     kExitVariables = 5,   // the variables file is unreadable or malformed
     kExitAddress = 6,     // an address or range that the driver refuses
+    kExitLinkLost = 7,    // the link was lost during the run
+    kExitInterrupted = 130,  // read, write or once ended by Ctrl-C or SIGTERM
 };
 
 struct HostError {
     int exitCode;
     QString message;
 };
+
+// One line on stdout at once, so that a reader of a pipe sees it live; one
+// "velmora-host: ..." line on stderr.
+void PrintLine(const QString &line);
+void PrintError(const QString &message);
 
 [[noreturn]] inline void Fail(int exitCode, const QString &message) { throw HostError{exitCode, message}; }
 

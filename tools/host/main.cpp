@@ -22,22 +22,31 @@ const QMap<QString, std::function<int(Session &)>> &Subcommands() {
     return table;
 }
 
+void Print(const QString &text, FILE *stream) {
+    const QByteArray bytes = text.toLocal8Bit();
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
 bool WantsHelp(const QStringList &arguments) {
     return arguments.contains("--help") || arguments.contains("-h") || arguments.contains("help");
 }
 
 int Main(const QStringList &arguments) {
     if (arguments.isEmpty() || WantsHelp(arguments)) {
-        const QByteArray usage = velmora_host::UsageText().toLocal8Bit();
-        fwrite(usage.constData(), 1, static_cast<size_t>(usage.size()),
-               arguments.isEmpty() ? stderr : stdout);
+        Print(velmora_host::UsageText(), arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? velmora_host::kExitUsage : velmora_host::kExitOk;
+    }
+    if (arguments.contains("--version")) {
+        Print(velmora_host::VersionText(), stdout);
+        return velmora_host::kExitOk;
     }
     velmora_host::HostOptions options = velmora_host::ParseOptions(arguments);
     if (!Subcommands().contains(options.command)) {
         velmora_host::Fail(velmora_host::kExitUsage,
                            QString("unknown subcommand \"%1\" (see --help)").arg(options.command));
     }
+    if (options.command == "trace" && options.traceFile.isEmpty()) options.traceFile = "-";
+    velmora_host::CheckOutputFiles(options);
     if (options.driver.library.isEmpty())
         options.driver.library = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
     Session session(options);

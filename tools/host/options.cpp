@@ -5,6 +5,11 @@
 
 #include "tools/host/host_error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -14,6 +19,19 @@ namespace {
 constexpr int kMaxBlockLimit = 116;  // keeps every frame's one-byte length field in range
 constexpr int kMaxStation = 255;     // stations travel as one byte
 constexpr int kMaxTimeoutMs = 600000;
+constexpr int kMaxRtsDelayMs = 1000;
+
+// A file that opens for writing; nothing is truncated, so that a file that
+// exists keeps its content until the run writes it.
+bool Writable(const QString &path) {
+    if (QFileInfo(path).isDir()) return false;
+    QFile file(path);
+    const bool existed = file.exists();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    if (opened && !existed) file.remove();
+    return opened;
+}
 
 int IntValue(const QString &option, const QString &text, int low, int high) {
     bool ok = false;
@@ -31,8 +49,8 @@ int IntValue(const QString &option, const QString &text, int low, int high) {
 double SecondsValue(const QString &option, const QString &text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || value <= 0)
-        Fail(kExitUsage, QString("%1 needs a positive number, not \"%2\"").arg(option, text));
+    if (!ok || !std::isfinite(value) || value <= 0)
+        Fail(kExitUsage, QString("%1 needs a positive finite number, not \"%2\"").arg(option, text));
     return value;
 }
 
@@ -105,7 +123,27 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) {
              o.intervalMs = IntValue("--interval", v, 50, kMaxTimeoutMs);
          }},
-        {"--hex", false, [](HostOptions &o, const QString &) { o.hex = true; }},
+        {"--hex", false, [](HostOptions &o, const QString &) { o.format.format = Format::Hex; }},
+        {"--format", true,
+         [](HostOptions &o, const QString &v) {
+             if (!ParseFormat(v, &o.format.format))
+                 Fail(kExitUsage, QString("--format is one of %1, not \"%2\"").arg(FormatNames(), v));
+         }},
+        {"--word-order", true,
+         [](HostOptions &o, const QString &v) {
+             if (!ParseWordOrder(v, &o.format.order))
+                 Fail(kExitUsage, QString("--word-order is low-first or high-first, not \"%1\"").arg(v));
+         }},
+        {"--poll", true,
+         [](HostOptions &o, const QString &v) { o.pollMs = IntValue("--poll", v, 0, kMaxTimeoutMs); }},
+        {"--log", true, [](HostOptions &o, const QString &v) { o.logFile = v; }},
+        {"--log-format", true,
+         [](HostOptions &o, const QString &v) { o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"}); }},
+        {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
+        {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
+        {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
+        {"--rts-delay", true,
+         [](HostOptions &o, const QString &v) { o.line.rtsDelayMs = IntValue("--rts-delay", v, 0, kMaxRtsDelayMs); }},
     };
     return table;
 }
@@ -163,7 +201,30 @@ HostOptions ParseOptions(const QStringList &arguments) {
     if (positional.isEmpty()) Fail(kExitUsage, "no subcommand given (see --help)");
     options.command = positional.takeFirst();
     options.arguments = positional;
+    if (options.driver.multiStation && !options.driver.tagged) {
+        Fail(kExitUsage, "--multi-station needs --tagged: PLC frames carry no station");
+    }
+    if (!options.logFormat.isEmpty() && options.logFile.isEmpty()) Fail(kExitUsage, "--log-format needs --log FILE");
+    if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
+        const QString suffix = QFileInfo(options.logFile).suffix().toLower();
+        options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
+    }
     return options;
+}
+
+void CheckOutputFiles(const HostOptions &options) {
+    const QList<std::pair<const char *, QString>> files = {{"--dump", options.dumpFile},
+                                                           {"--summary", options.summaryFile},
+                                                           {"--log", options.logFile},
+                                                           {"--trace", options.traceFile}};
+    for (const auto &[option, path] : files) {
+        if (path.isEmpty() || (path == "-" && QString(option) == "--trace")) continue;
+        if (!Writable(path)) Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
+    }
+}
+
+QString VersionText() {
+    return QString("velmora-host %1 (Qt %2)\n").arg(QStringLiteral(VELMORA_VERSION), qVersion());
 }
 
 QString UsageText() {
@@ -172,24 +233,37 @@ QString UsageText() {
         "\n"
         "subcommands:\n"
         "  watch                      live table of the variables and the link\n"
-        "  read AREA ADDRESS COUNT    read a range in one read cycle and print it\n"
-        "  write AREA ADDRESS VALUE.. write values online and wait for the PLC's answer\n"
+        "  read AREA ADDRESS COUNT    read a range and print it once every block is answered\n"
+        "  write AREA ADDRESS VALUE.. write values online and wait until the PLC acknowledged them\n"
         "  once AREA ADDRESS COUNT    one-time read; waits for the driver's callback\n"
         "  trace                      one line per frame and per reply\n"
         "\n"
         "ADDRESS is the driver's hexadecimal address text (areas 3 and 8 from 8000).\n"
+        "COUNT counts points (bits or words); 32-bit formats take two words per value.\n"
         "\n"
         "driver:  --lib PATH  --block-limit N (64)  --retry-limit N (3)  --station N (0)\n"
-        "         --multi-station  --tagged  --run-mode N (2, online)  --local-tag N (0)\n"
-        "         --vars FILE (JSON variables)\n"
+        "         --multi-station (with --tagged)  --tagged  --run-mode N (2, online)\n"
+        "         --local-tag N (0)  --vars FILE (JSON variables)\n"
         "line:    --port DEVICE  --baud N (9600)  --parity none|even|odd|mark|space (none)\n"
         "         --data-bits 5..8 (8)  --stop-bits 1|1.5|2 (1)  --timeout MS (300)\n"
-        "run:     --seconds S  --frames N  --cycles N  --interval MS (400)  --hex\n"
-        "         --dump FILE (values of every variable at the end)\n"
+        "         --rs485 (RTS on while sending)  --rts-delay MS (0, before and after a frame)\n"
+        "run:     --seconds S  --frames N  --cycles N  --poll MS (0, pause after each read cycle)\n"
+        "         --interval MS (400, watch refresh)\n"
+        "values:  --format u16|s16|u32|s32|f32|hex|text (u16)  --hex (= --format hex)\n"
+        "         --word-order low-first|high-first (low-first, for 32-bit values)\n"
+        "         --full (watch lines with whole arrays)\n"
+        "files:   --dump FILE (values of every variable at the end)\n"
         "         --summary FILE (the summary line, also written to FILE)\n"
+        "         --log FILE (a row per read cycle; CSV, or JSON lines for .json/.jsonl)\n"
+        "         --log-format csv|json  --trace FILE|- (every frame and reply, any subcommand)\n"
+        "         --version  --help\n"
+        "\n"
+        "values never read show as -, values not read again since a lost link or a\n"
+        "dropped frame are marked stale.\n"
         "\n"
         "exit codes: 0 ok, 1 communication failed, 2 usage, 3 driver library,\n"
-        "            4 serial port, 5 variables file, 6 address refused\n");
+        "            4 serial port (also: in use), 5 variables file, 6 address refused,\n"
+        "            7 link lost during the run, 130 interrupted (read, write, once)\n");
 }
 
 }  // namespace velmora_host

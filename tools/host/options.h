@@ -2,6 +2,8 @@
 // the subcommand and its arguments.
 #pragma once
 
+#include "tools/host/formats.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,8 @@ struct LineSettings {
     int dataBits = 8;
     QString stopBits = "1";  // 1, 1.5, 2
     int timeoutMs = 300;     // reply timeout beyond the line time of the bytes
+    bool rs485 = false;      // RTS on while a frame goes out, off after it
+    int rtsDelayMs = 0;      // before the first and after the last byte, with --rs485
 };
 
 struct DriverSettings {
@@ -33,11 +37,16 @@ struct HostOptions {
     QString varsFile;
     QString dumpFile;
     QString summaryFile;   // the summary line also goes here, for scripts
+    QString logFile;       // one row of values per read cycle
+    QString logFormat;     // csv or json; empty: from the file's extension
+    QString traceFile;     // trace lines of every exchange; "-" for stdout
     double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
     qint64 frames = 0;     // 0: no frame limit
     qint64 cycles = 0;     // 0: no cycle limit
     int intervalMs = 400;  // a refresh that does not beat in step with 500 ms blinks
-    bool hex = false;
+    int pollMs = 0;        // pause after each read cycle
+    ValueFormat format;    // of values without a format of their own
+    bool full = false;     // plain watch lines with whole arrays
     QString command;
     QStringList arguments;
 };
@@ -45,6 +54,11 @@ struct HostOptions {
 // Parses the arguments after the program name; fails with kExitUsage.
 HostOptions ParseOptions(const QStringList &arguments);
 
+// Fails with kExitUsage, before anything runs, when an output file given on
+// the command line cannot be written.
+void CheckOutputFiles(const HostOptions &options);
+
 QString UsageText();
+QString VersionText();
 
 }  // namespace velmora_host

@@ -5,16 +5,22 @@
 #include "tools/host/host_error.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
+#include <QThread>
+
+#include <sys/file.h>
+#include <termios.h>
 
 #include <utility>
 
 namespace velmora_host {
 namespace {
 
-constexpr int kStopCheckMs = 50;       // longest wait between two looks at a stop request
-constexpr int kBitsPerCharacter = 10;  // start, 8 data and stop bit, a fair estimate
+constexpr int kStopCheckMs = 50;  // longest wait between two looks at a stop request
 constexpr int kMillisecondsPerSecond = 1000;
+constexpr double kNanosecondsPerMillisecond = 1e6;
+constexpr double kStartBit = 1;
 
 QSerialPort::Parity ParityOf(const QString &name) {
     if (name == "even") return QSerialPort::EvenParity;
@@ -30,6 +36,10 @@ QSerialPort::StopBits StopBitsOf(const QString &name) {
     return QSerialPort::OneStop;
 }
 
+bool IsPseudoTerminal(const QString &path) {
+    return QFileInfo(path).canonicalFilePath().startsWith("/dev/pts/");
+}
+
 }  // namespace
 
 SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> stopCheck)
@@ -41,21 +51,69 @@ SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> s
 bool SerialLink::Open() {
     port.setPortName(settings.port);
     if (!port.open(QIODevice::ReadWrite)) {
-        lastError = port.errorString();
+        const QFileInfo device(settings.port);
+        // QSerialPort reports a port that another program holds (its lock
+        // file, or the exclusive mode of the tty) as a permission error.
+        const bool inUse =
+            port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable();
+        lastError = inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
         port.clearError();
         return false;
     }
-    const bool configured = port.setBaudRate(settings.baud) &&
-                            port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&
-                            port.setParity(ParityOf(settings.parity)) &&
-                            port.setStopBits(StopBitsOf(settings.stopBits)) &&
-                            port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        lastError = QString("cannot set %1: %2").arg(Describe(), port.errorString());
+    // Two hosts on one line would take each other's replies: the device
+    // itself is locked too, whatever path or link it was opened by.
+    if (flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) != 0) {
+        lastError = "in use by another program (it holds a lock on the device)";
         port.close();
         return false;
     }
+    pseudoTerminal = IsPseudoTerminal(settings.port);
+    return Configure();
+}
+
+// A pseudo-terminal has no line: what it cannot take is told once and the
+// run goes on; a real device that refuses a setting does not open.
+bool SerialLink::Configure() {
+    bool failed = false;
+    QStringList refused;
+    const auto apply = [&](bool applied, const QString &setting) {
+        if (!applied) {
+            refused << setting;
+            if (!pseudoTerminal) {
+                failed = true;
+                lastError = QString("cannot set %1: %2").arg(setting, port.errorString());
+            }
+        }
+        port.clearError();
+    };
+    apply(port.setBaudRate(settings.baud), QString("%1 baud").arg(settings.baud));
+    apply(port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)),
+          QString("%1 data bits").arg(settings.dataBits));
+    apply(port.setParity(ParityOf(settings.parity)), QString("%1 parity").arg(settings.parity));
+    apply(port.setStopBits(StopBitsOf(settings.stopBits)), QString("%1 stop bits").arg(settings.stopBits));
+    apply(port.setFlowControl(QSerialPort::NoFlowControl), "no flow control");
+    if (failed) {
+        port.close();
+        return false;
+    }
+    if (!refused.isEmpty() && !settingsNoted) {
+        PrintError(QString("%1 is a pseudo-terminal and takes no %2; going on without")
+                       .arg(settings.port, refused.join(", ")));
+        settingsNoted = true;
+    }
     return true;
+}
+
+void SerialLink::SetRts(bool on) {
+    if (!settings.rs485 || !rtsUsable) return;
+    if (port.setRequestToSend(on)) return;
+    rtsUsable = false;
+    PrintError(pseudoTerminal
+                   ? QString("%1 is a pseudo-terminal and has no RTS line; --rs485 goes on without it")
+                         .arg(settings.port)
+                   : QString("cannot switch RTS on %1: %2; --rs485 goes on without it")
+                         .arg(settings.port, port.errorString()));
+    port.clearError();
 }
 
 bool SerialLink::Reopen() {
@@ -74,10 +132,16 @@ QString SerialLink::Describe() const {
         .arg(parityLetters.value(settings.parity), settings.stopBits);
 }
 
-int SerialLink::LineTimeMs(int bytes) const {
-    return static_cast<int>(static_cast<qint64>(bytes) * kBitsPerCharacter * kMillisecondsPerSecond /
-                            settings.baud);
+double SerialLink::BitsPerCharacter() const {
+    const double parity = settings.parity == "none" ? 0 : 1;
+    return kStartBit + settings.dataBits + parity + settings.stopBits.toDouble();
 }
+
+double SerialLink::LineMs(qint64 bytes) const {
+    return static_cast<double>(bytes) * BitsPerCharacter() * kMillisecondsPerSecond / settings.baud;
+}
+
+int SerialLink::LineTimeMs(int bytes) const { return static_cast<int>(LineMs(bytes)); }
 
 // A resource error is what QSerialPort reports when the device went away
 // (a pty whose other side closed, a USB adapter pulled out).
@@ -106,6 +170,7 @@ bool SerialLink::WaitInSlices(qint64 ms, const std::function<bool(int)> &wait) {
         if (wait(static_cast<int>(qMin<qint64>(left, kStopCheckMs)))) return true;
         if (port.error() != QSerialPort::TimeoutError) return false;
         port.clearError();
+        if (onWait) onWait();
     }
 }
 
@@ -117,6 +182,21 @@ bool SerialLink::WaitForOutput(qint64 ms) {
     return WaitInSlices(ms, [this](int slice) { return port.waitForBytesWritten(slice); });
 }
 
+void SerialLink::Pause(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!Stopping()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0) return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kStopCheckMs)));
+        if (onWait) onWait();
+    }
+}
+
+// With --rs485 the transmitter must stay on until the last bit has left the
+// adapter, not only the host's buffer.
+bool SerialLink::DrainToLine() { return tcdrain(static_cast<int>(port.handle())) == 0; }
+
 QByteArray SerialLink::ReadWithin(int ms) {
     if (!port.isOpen()) return {};
     QByteArray bytes = port.readAll();
@@ -126,10 +206,14 @@ QByteArray SerialLink::ReadWithin(int ms) {
     return bytes;
 }
 
-SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply) {
+SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply,
+                                     double *responseMs) {
     reply.clear();
+    if (responseMs) *responseMs = -1;
     if (!port.isOpen()) return End::kLost;
     DiscardInput();
+    SetRts(true);
+    if (settings.rs485 && settings.rtsDelayMs > 0) Pause(settings.rtsDelayMs);
     QElapsedTimer clock;
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
@@ -142,6 +226,11 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
             if (Stopping()) return End::kStopped;
         }
     }
+    if (settings.rs485 && rtsUsable) {
+        DrainToLine();
+        if (settings.rtsDelayMs > 0) Pause(settings.rtsDelayMs);
+        SetRts(false);
+    }
     while (reply.size() < replyLength) {
         reply += port.read(replyLength - reply.size());
         if (reply.size() >= replyLength) break;
@@ -152,6 +241,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
             if (Stopping()) return End::kStopped;
         }
     }
+    if (responseMs && reply.size() >= replyLength) *responseMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
     return End::kDone;
 }
 

@@ -1,5 +1,5 @@
-// The serial line that velmora-host owns: one exchange is a frame out and
-// the reply bytes back, with stale input thrown away first.
+// The serial line of velmora-host: one frame out, the reply bytes back, with
+// stale input thrown away first.
 #pragma once
 
 #include "tools/host/options.h"
@@ -20,12 +20,15 @@ public:
     enum class End { kDone, kLost, kStopped };
     // Sends the frame and gathers up to replyLength bytes until the reply
     // timeout. kLost: the port was lost on the way; kStopped: a stop request
-    // cut the wait short. `reply` holds what came.
-    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply);
+    // cut the wait short. `reply` holds what came; `responseMs` the time from
+    // handing the frame to the port to the reply's last byte, when it came whole.
+    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr);
 
     // The input that arrives within ms, returned as soon as some has come;
     // empty when none came, on a stop request, or when the port was lost.
     QByteArray ReadWithin(int ms);
+    // Waits ms, or less on a stop request, with onWait called meanwhile.
+    void Pause(int ms);
 
     // How long the line must be quiet after a reply that failed before the
     // next frame may go: the reply timeout, so that a late reply comes while
@@ -33,6 +36,8 @@ public:
     // reply at a slow baud rate do not pass for quiet.
     int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
     int TimeoutMs() const { return settings.timeoutMs; }
+    // What the bytes need on the line at its baud rate and character frame.
+    double LineMs(qint64 bytes) const;
 
     bool IsOpen() const { return port.isOpen(); }
     // Tries to open the port again after it was lost.
@@ -40,10 +45,17 @@ public:
     QString LastError() const { return lastError; }
     QString Describe() const;
 
+    // Called between the short slices of every wait, so that a display goes
+    // on however long the line keeps the host waiting.
+    std::function<void()> onWait;
+
 private:
     bool Open();
+    bool Configure();
+    void SetRts(bool on);
     void DiscardInput();
     int LineTimeMs(int bytes) const;
+    double BitsPerCharacter() const;
     bool Lost();
     bool Stopping() const { return stopRequested && stopRequested(); }
     // Waits for input, or for the output to drain, at most ms, in short
@@ -52,11 +64,15 @@ private:
     bool WaitForInput(qint64 ms);
     bool WaitForOutput(qint64 ms);
     bool WaitInSlices(qint64 ms, const std::function<bool(int)> &wait);
+    bool DrainToLine();
 
     LineSettings settings;
     std::function<bool()> stopRequested;
     QSerialPort port;
     QString lastError;
+    bool pseudoTerminal = false;
+    bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
+    bool rtsUsable = true;
 };
 
 }  // namespace velmora_host

@@ -6,7 +6,9 @@
 #include "tools/host/comm_loop.h"
 #include "tools/host/driver_binding.h"
 #include "tools/host/options.h"
+#include "tools/host/recorders.h"
 #include "tools/host/serial_link.h"
+#include "tools/host/values.h"
 #include "tools/host/variables.h"
 
 #include <functional>
@@ -21,10 +23,6 @@ constexpr int kHostOwnerKind = 1;
 bool StopRequested();
 void InstallStopHandlers();
 
-// Prints one line on stdout at once, so that a reader of a pipe sees it live.
-void PrintLine(const QString &line);
-void PrintError(const QString &message);
-
 class Session {
 public:
     // Loads and configures the driver (kExitLibrary).
@@ -36,29 +34,48 @@ public:
     int AreaArgument(const QString &text);
     int CountArgument(const QString &text);
 
-    // Reads --vars (kExitVariables) and opens the port (kExitPort).
+    // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace
+    // and log files.
     void LoadVariablesAndOpenLink();
     // Hands the variables, and `extra` ranges, to the driver as its read list.
     void StartReading(const QList<HostVariable> &extra = {});
 
-    enum class End { kDone, kLimit, kStopped, kTimedOut };
+    // kNoFrame: the driver had nothing to send for a while although `done`
+    // does not hold yet.
+    enum class End { kDone, kLimit, kStopped, kTimedOut, kNoFrame };
     // Runs the loop until `done` holds, a --frames/--cycles/--seconds limit or
     // the default time limit (seconds, 0 none) is reached, or a stop signal.
+    // `tick` is called after every turn and during every wait on the line.
     End Run(const std::function<bool()> &done, double defaultSeconds, const std::function<void()> &tick = {});
+
+    // A range's values with what the loop knows of them.
+    RangeValues Values(const HostVariable &range) const;
 
     // Values of every variable and of `extra` into --dump FILE, if given.
     void WriteDump(const QList<HostVariable> &extra = {});
-    // The summary line, and on stderr the advice when the PLC answered late.
+    // The station lines and the summary line, and on stderr the advice when
+    // the PLC answered late.
     void PrintSummary();
 
     const HostOptions options;
-    DriverBinding driver;
+    mutable DriverBinding driver;
     QList<HostVariable> variables;
     std::unique_ptr<SerialLink> link;
     std::unique_ptr<CommLoop> loop;
 
 private:
     bool LimitReached() const;
+
+    std::unique_ptr<Tracer> tracer;
+    std::unique_ptr<CycleLog> log;
 };
+
+// Ends a subcommand that ran the loop: dump, summary, and the error if any.
+// A run that would end well but lost the link ends with kExitLinkLost.
+int Finish(Session &session, int exitCode, const QString &error = QString(),
+           const QList<HostVariable> &extra = {});
+
+// The message and exit code of a run that did not reach its end.
+int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra = {});
 
 }  // namespace velmora_host

@@ -1,8 +1,6 @@
 // Conversions between the driver's value bytes and text.
 #include "tools/host/values.h"
 
-#include "driver/areas.h"
-#include "protocol/bytes.h"
 #include "tools/host/host_error.h"
 
 namespace velmora_host {
@@ -11,101 +9,122 @@ namespace {
 constexpr int kValuesPerRow = 16;
 constexpr int kBytesPerWord = 2;
 constexpr int kByteShift = 8;
-constexpr int kHighAddressBase = 0x8000;  // areas 3 and 8 are written from 8000
-constexpr int kWordMin = -32768;
-constexpr int kWordMax = 65535;
+constexpr quint16 kByteMask = 0xFF;
 
-QString FormatValue(int area, quint16 value, bool hex) {
-    if (velmora::IsBitArea(area) || !hex) return QString::number(value);
-    return QString("%1").arg(value, 4, 16, QChar('0'));
+quint8 ByteAt(const QByteArray &bytes, int index) {
+    return index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
 }
+
+QString StaleMark(const RangeValues &values) { return values.stale ? " (stale)" : ""; }
 
 }  // namespace
 
-QVector<quint16> ReadValues(DriverBinding &driver, const HostVariable &range) {
+bool RangeValues::AllRead() const {
+    for (const Word &point : points)
+        if (!point.read) return false;
+    return true;
+}
+
+bool RangeValues::NoneRead() const {
+    for (const Word &point : points)
+        if (point.read) return false;
+    return true;
+}
+
+RangeValues ReadRange(DriverBinding &driver, const PointStates &states, const HostVariable &range) {
     QByteArray bytes;
     const int result =
-        driver.getRegisterData(nullptr, range.area, &range.addressText, range.station, &bytes, range.count);
-    QVector<quint16> values;
-    if (result == 0) return values;
-    const bool bits = velmora::IsBitArea(range.area);
+        driver.GetRegisterData(nullptr, range.area, &range.addressText, range.station, &bytes, range.count);
+    const bool bits = IsBitArea(range.area);
     const bool wireOrder = driver.MultiStation();
+    RangeValues values;
     for (int i = 0; i < range.count; ++i) {
+        const PointState state = states.At(range.station, range.area, range.address + i);
+        Word point;
+        point.read = result != 0 && state != PointState::NotRead;
+        values.stale = values.stale || state == PointState::Stale;
         if (bits) {
-            values << velmora::ByteAt(bytes, i);
-            continue;
+            point.value = ByteAt(bytes, i);
+        } else {
+            const quint8 first = ByteAt(bytes, kBytesPerWord * i);
+            const quint8 second = ByteAt(bytes, kBytesPerWord * i + 1);
+            point.value = static_cast<quint16>(wireOrder ? (first << kByteShift) | second
+                                                         : (second << kByteShift) | first);
         }
-        const quint8 first = velmora::ByteAt(bytes, kBytesPerWord * i);
-        const quint8 second = velmora::ByteAt(bytes, kBytesPerWord * i + 1);
-        values << static_cast<quint16>(wireOrder ? (first << kByteShift) | second
-                                                 : (second << kByteShift) | first);
+        values.points << point;
     }
     return values;
 }
 
-QString AddressText(int area, int address) {
-    const bool high = area == 3 || area == 8;
-    return QString::number(address + (high ? kHighAddressBase : 0), 16).toUpper();
+QStringList ShowValues(const HostVariable &range, const RangeValues &values) {
+    if (!IsBitArea(range.area)) return ShowWords(values.points, range.format);
+    QStringList shown;
+    for (const Word &point : values.points) shown << (point.read ? QString::number(point.value) : "-");
+    return shown;
 }
 
-QStringList FormatRows(const HostVariable &range, const QVector<quint16> &values, bool hex) {
+QStringList FormatRows(const HostVariable &range, const RangeValues &values) {
+    const QStringList shown = ShowValues(range, values);
+    const int pointsPerValue =
+        IsBitArea(range.area) || range.format.format == Format::Text ? 1 : WordsPerValue(range.format.format);
     QStringList rows;
-    for (int start = 0; start < values.size(); start += kValuesPerRow) {
-        QStringList row;
-        for (int i = start; i < qMin(values.size(), start + kValuesPerRow); ++i) {
-            row << FormatValue(range.area, values[i], hex);
-        }
+    for (int start = 0; start < shown.size(); start += kValuesPerRow) {
         rows << QString("%1:%2  %3")
                     .arg(range.area)
-                    .arg(AddressText(range.area, range.address + start), row.join(' '));
+                    .arg(AddressText(range.area, range.address + start * pointsPerValue),
+                         shown.mid(start, kValuesPerRow).join(' '));
     }
+    if (!rows.isEmpty()) rows.last() += StaleMark(values);
     return rows;
 }
 
-QString FormatBrief(const HostVariable &range, const QVector<quint16> &values, bool hex, int maxValues) {
-    if (values.isEmpty()) return "-";
-    QStringList shown;
-    for (int i = 0; i < qMin(values.size(), maxValues); ++i) shown << FormatValue(range.area, values[i], hex);
-    QString text = shown.join(',');
-    if (values.size() > maxValues) text += QString(",...(%1)").arg(values.size());
-    return text;
+QString FormatBrief(const HostVariable &range, const RangeValues &values, int maxValues) {
+    const QStringList shown = ShowValues(range, values);
+    if (shown.isEmpty()) return "-";
+    QString text = (maxValues > 0 ? QStringList(shown.mid(0, maxValues)) : shown).join(',');
+    if (maxValues > 0 && shown.size() > maxValues) text += QString(",...(%1)").arg(shown.size());
+    return text + (values.stale ? "(stale)" : "");
 }
 
-QString DumpLine(const HostVariable &range, const QVector<quint16> &values) {
+QString StateText(const RangeValues &values) {
+    if (values.NoneRead()) return "not-read";
+    if (!values.AllRead()) return "partly-read";
+    return values.stale ? "stale" : "read";
+}
+
+QString DumpLine(const HostVariable &range, const RangeValues &values) {
     QString digits;
-    for (quint16 value : values) {
-        digits += velmora::IsBitArea(range.area) ? QString::number(value)
-                                                 : QString("%1").arg(value, 4, 16, QChar('0'));
+    for (const Word &point : values.points) {
+        if (IsBitArea(range.area)) {
+            digits += point.read ? QString::number(point.value) : "-";
+        } else {
+            digits += point.read ? QString("%1").arg(point.value, 4, 16, QChar('0')) : "----";
+        }
     }
-    return QString("station %1 area %2 address %3 count %4 values %5 name %6")
+    return QString("station %1 area %2 address %3 count %4 values %5 name %6 state %7")
         .arg(range.station)
         .arg(range.area)
         .arg(range.addressText)
         .arg(range.count)
-        .arg(digits.isEmpty() ? "-" : digits, range.name);
+        .arg(digits.isEmpty() ? "-" : digits, range.name, StateText(values));
 }
 
-QByteArray EncodeValues(int area, const QStringList &values) {
+QByteArray EncodeValues(int area, const QStringList &values, const ValueFormat &format, int *count) {
     QByteArray bytes;
-    const bool bits = velmora::IsBitArea(area);
-    for (const QString &text : values) {
-        bool ok = false;
-        const int value =
-            text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16) : text.toInt(&ok, 10);
-        if (bits) {
-            if (!ok || (value != 0 && value != 1))
-                Fail(kExitUsage, QString("bit value \"%1\" must be 0 or 1").arg(text));
-            bytes.append(static_cast<char>(value));
-            continue;
+    if (IsBitArea(area)) {
+        for (const QString &text : values) {
+            if (text != "0" && text != "1") Fail(kExitUsage, QString("bit value \"%1\" must be 0 or 1").arg(text));
+            bytes.append(static_cast<char>(text == "1" ? 1 : 0));
         }
-        if (!ok || value < kWordMin || value > kWordMax) {
-            Fail(kExitUsage,
-                 QString("word value \"%1\" must lie from %2 to %3").arg(text).arg(kWordMin).arg(kWordMax));
-        }
-        const quint16 word = static_cast<quint16>(value);
-        bytes.append(static_cast<char>(word & 0xFF));
+        *count = bytes.size();
+        return bytes;
+    }
+    const QVector<quint16> words = ParseWords(values, format);
+    for (quint16 word : words) {
+        bytes.append(static_cast<char>(word & kByteMask));
         bytes.append(static_cast<char>(word >> kByteShift));
     }
+    *count = static_cast<int>(words.size());
     return bytes;
 }
 

@@ -1,6 +1,8 @@
 // Pseudo-terminal and serial-device links, and the stop signals.
 #include "tools/plcsim/link.h"
 
+#include "tools/plcsim/options.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -30,6 +32,7 @@ constexpr int kDrainStepMs = 5;
 constexpr int kDrainSettleMs = 50;
 constexpr int kWriteGiveUpMs = 2000;  // a host that reads nothing for this long loses the reply
 
+// B0 when the baud rate has no termios speed.
 speed_t SpeedOf(int baud) {
     struct Rate {
         int baud;
@@ -40,7 +43,37 @@ speed_t SpeedOf(int baud) {
                                  {230400, B230400}, {460800, B460800}, {921600, B921600}};
     for (const Rate &r : rates)
         if (r.baud == baud) return r.speed;
-    return B9600;
+    return B0;
+}
+
+tcflag_t SizeOf(int dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
+    }
+}
+
+// The line settings in termios form; what termios cannot say is listed.
+void SetLine(termios &tio, const Options &o, QStringList *refused) {
+    const speed_t speed = SpeedOf(o.baud);
+    if (speed == B0) {
+        refused->append(QStringLiteral("%1 baud").arg(o.baud));
+    } else {
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+    }
+    tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) | SizeOf(o.dataBits);
+    if (o.parity != "none") tio.c_cflag |= PARENB;
+    if (o.parity == "odd" || o.parity == "mark") tio.c_cflag |= PARODD;
+    if (o.parity == "mark" || o.parity == "space") tio.c_cflag |= CMSPAR;
+    if (o.stopBits == "2") tio.c_cflag |= CSTOPB;
+    if (o.stopBits == "1.5") refused->append(QStringLiteral("1.5 stop bits"));
 }
 
 class PtyLink : public Link {
@@ -53,7 +86,7 @@ public:
         if (slave >= 0) ::close(slave);
     }
 
-    bool open(const QString &link, int baud, QString *error) {
+    bool open(const QString &link, const Options &options, QString *error, QString *notice) {
         char name[256] = {};
         if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
             *error = QStringLiteral("cannot create a pseudo-terminal: %1")
@@ -66,9 +99,19 @@ public:
         termios tio{};
         ::tcgetattr(slave, &tio);
         ::cfmakeraw(&tio);
-        ::cfsetispeed(&tio, SpeedOf(baud));
-        ::cfsetospeed(&tio, SpeedOf(baud));
-        ::tcsetattr(slave, TCSANOW, &tio);
+        QStringList refused;
+        SetLine(tio, options, &refused);
+        if (::tcsetattr(slave, TCSANOW, &tio) != 0) refused.append(QStringLiteral("these line settings"));
+        termios applied{};
+        ::tcgetattr(slave, &applied);
+        if ((applied.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) !=
+            (tio.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)))
+            refused.append(QStringLiteral("%1 data bits, %2 parity").arg(options.dataBits).arg(options.parity));
+        if (!refused.isEmpty()) {
+            *notice = QStringLiteral("a pseudo-terminal takes no %1; going on without (replies are still paced by "
+                                     "the settings)")
+                          .arg(refused.join(QStringLiteral(", ")));
+        }
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         return link.isEmpty() || makeLink(link, error);
     }
@@ -142,17 +185,32 @@ private:
     QString linkPath;
 };
 
+QSerialPort::Parity ParityOf(const QString &name) {
+    if (name == "even") return QSerialPort::EvenParity;
+    if (name == "odd") return QSerialPort::OddParity;
+    if (name == "mark") return QSerialPort::MarkParity;
+    if (name == "space") return QSerialPort::SpaceParity;
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits StopBitsOf(const QString &name) {
+    if (name == "1.5") return QSerialPort::OneAndHalfStop;
+    if (name == "2") return QSerialPort::TwoStop;
+    return QSerialPort::OneStop;
+}
+
 class SerialLink : public Link {
 public:
-    bool open(const QString &device, int baud, QString *error) {
+    bool open(const QString &device, const Options &options, QString *error) {
         devicePath = device;
         port.setPortName(device);
         if (!port.open(QIODevice::ReadWrite)) {
             *error = QStringLiteral("cannot open %1: %2").arg(device, port.errorString());
             return false;
         }
-        if (!port.setBaudRate(baud) || !port.setDataBits(QSerialPort::Data8) ||
-            !port.setParity(QSerialPort::NoParity) || !port.setStopBits(QSerialPort::OneStop) ||
+        if (!port.setBaudRate(options.baud) ||
+            !port.setDataBits(static_cast<QSerialPort::DataBits>(options.dataBits)) ||
+            !port.setParity(ParityOf(options.parity)) || !port.setStopBits(StopBitsOf(options.stopBits)) ||
             !port.setFlowControl(QSerialPort::NoFlowControl)) {
             *error = QStringLiteral("cannot set up %1: %2").arg(device, port.errorString());
             return false;
@@ -189,15 +247,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Link> OpenPty(const QString &linkPath, int baud, QString *error) {
+std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error, QString *notice) {
     auto link = std::make_unique<PtyLink>();
-    if (!link->open(linkPath, baud, error)) return nullptr;
+    if (!link->open(linkPath, options, error, notice)) return nullptr;
     return link;
 }
 
-std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error) {
+std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error) {
     auto link = std::make_unique<SerialLink>();
-    if (!link->open(device, baud, error)) return nullptr;
+    if (!link->open(device, options, error)) return nullptr;
     return link;
 }
 

@@ -23,10 +23,14 @@ public:
     virtual void drain(int timeoutMs) = 0;
 };
 
-// A raw pseudo-terminal, and a symlink to its host side when linkPath is set.
-std::unique_ptr<Link> OpenPty(const QString &linkPath, int baud, QString *error);
-// A real serial device, 8N1, no flow control.
-std::unique_ptr<Link> OpenSerial(const QString &device, int baud, QString *error);
+struct Options;
+
+// A raw pseudo-terminal with the line settings of `options`, and a symlink to
+// its host side when linkPath is set. What a pseudo-terminal cannot take is
+// named in *notice (empty when it took everything); the line still opens.
+std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error, QString *notice);
+// A real serial device with the line settings of `options`, no flow control.
+std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error);
 
 // Set by the signal handlers; every wait returns soon after. SIGINT and
 // SIGTERM stop the simulator; SIGUSR1 asks it to go calm (Server::calm).

@@ -2,6 +2,8 @@
 #include "tools/plcsim/options.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 
 namespace plcsim {
 
@@ -16,7 +18,9 @@ const char *const kDescription =
     "as its last line (answered: frames the PLC replied to, faults included;\n"
     "bad: frames it ignored; late: held back past --late-ms, slow: less).\n"
     "SIGUSR1 makes it calm: no more faults, delays or churn, the memory holds\n"
-    "still. Exit codes: 0 stopped, 1 link or file failure, 2 bad arguments.";
+    "still. With --baud on a pseudo-terminal the replies come at the pace of\n"
+    "that line. Exit codes: 0 stopped, 1 link or file failure (also a --dump\n"
+    "FILE that cannot be written, checked at start), 2 bad arguments.";
 
 struct Parsed {
     QCommandLineParser parser;
@@ -46,10 +50,15 @@ struct Parsed {
 void AddOptions(QCommandLineParser &p) {
     p.setApplicationDescription(QLatin1String(kDescription));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"port", "Open a real serial DEVICE instead of a pseudo-terminal.", "DEVICE"},
         {"link", "Also make PATH a symlink to the pseudo-terminal (removed at exit).", "PATH"},
-        {"baud", "Baud rate (default 9600).", "N"},
+        {"baud", "Baud rate (default 9600); on a pseudo-terminal, replies are paced at it.", "N"},
+        {"data-bits", "Data bits, 5 to 8 (default 8).", "N"},
+        {"parity", "Parity: none, even, odd, mark or space (default none).", "P"},
+        {"stop-bits", "Stop bits: 1, 1.5 or 2 (default 1).", "S"},
+        {"turnaround", "The PLC's pause between a request and its reply (default 0).", "MS"},
         {"tagged", "Speak the tagged frames, one memory per station."},
         {"demo", "Moving values: area 7 words 0 (counter) and 1 (sine), area 2 point 0 (blink)."},
         {"fill", "Fill every station's memory with pseudo-random values from SEED + station.", "SEED"},
@@ -71,10 +80,27 @@ void AddOptions(QCommandLineParser &p) {
 
 }  // namespace
 
+double BitsPerCharacter(const Options &options) {
+    const double parity = options.parity == "none" ? 0 : 1;
+    return 1 + options.dataBits + parity + options.stopBits.toDouble();
+}
+
+bool DumpWritable(const QString &path) {
+    if (QFileInfo(path).isDir()) return false;
+    QFile file(path);
+    const bool existed = file.exists();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    if (opened && !existed) file.remove();
+    return opened;
+}
+
 bool ParseOptions(const QStringList &arguments, Options *o, QString *message, int *exitCode) {
     constexpr quint64 kMaxBaud = 10000000;
     constexpr quint64 kMaxDelayMs = 600000;
     constexpr double kRoundingSlack = 1e-9;
+    constexpr quint64 kMaxDataBits = 8;
+    constexpr int kMinDataBits = 5;
     Parsed in;
     AddOptions(in.parser);
     if (!in.parser.parse(arguments)) in.error = in.parser.errorText();
@@ -83,10 +109,24 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
         *exitCode = kExitOk;
         return false;
     }
+    if (in.error.isEmpty() && in.has("version")) {
+        *message = QStringLiteral("velmora-plcsim %1 (Qt %2)").arg(QStringLiteral(VELMORA_VERSION), qVersion());
+        *exitCode = kExitOk;
+        return false;
+    }
     if (in.error.isEmpty() && !in.parser.positionalArguments().isEmpty()) in.error = "unexpected arguments";
     o->port = in.value("port");
     o->link = in.value("link");
     o->baud = qint32(in.number("baud", 9600, kMaxBaud));
+    o->paced = in.has("baud");
+    o->dataBits = int(in.number("data-bits", 8, kMaxDataBits));
+    if (in.has("data-bits") && o->dataBits < kMinDataBits) in.fail("data-bits", "expects 5 to 8");
+    o->parity = in.has("parity") ? in.value("parity") : QStringLiteral("none");
+    if (!QStringList{"none", "even", "odd", "mark", "space"}.contains(o->parity))
+        in.fail("parity", "expects none, even, odd, mark or space");
+    o->stopBits = in.has("stop-bits") ? in.value("stop-bits") : QStringLiteral("1");
+    if (!QStringList{"1", "1.5", "2"}.contains(o->stopBits)) in.fail("stop-bits", "expects 1, 1.5 or 2");
+    o->turnaroundMs = int(in.number("turnaround", 0, kMaxDelayMs));
     o->tagged = in.has("tagged");
     o->demo = in.has("demo");
     o->fill = in.has("fill");

@@ -12,6 +12,11 @@ struct Options {
     QString port;  // a real serial device; empty for a pseudo-terminal
     QString link;  // symlink to the pseudo-terminal a host opens
     qint32 baud = 9600;
+    bool paced = false;  // --baud given: a pseudo-terminal's replies take the bytes' line time
+    int dataBits = 8;
+    QString parity = "none";  // none, even, odd, mark, space
+    QString stopBits = "1";   // 1, 1.5, 2
+    int turnaroundMs = 0;     // the PLC's pause between a request's end and its reply
     bool tagged = false;
     bool demo = false;
     bool fill = false;
@@ -29,8 +34,16 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Parses the arguments (argv[0] first). On --help, or on an error, returns
-// false with the text to print in *message and the exit code in *exitCode.
+// Bits that one character takes on the line: start, data, parity, stop.
+double BitsPerCharacter(const Options &options);
+
+// Whether a --dump FILE can be written; asked before serving, so that the
+// memory is not lost at the end of a long run.
+bool DumpWritable(const QString &path);
+
+// Parses the arguments (argv[0] first). On --help or --version, or on an
+// error, returns false with the text to print in *message and the exit code
+// in *exitCode.
 bool ParseOptions(const QStringList &arguments, Options *options, QString *message, int *exitCode);
 
 }  // namespace plcsim

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace host_test {
 namespace {
@@ -16,7 +17,19 @@ struct ErrorCase {
     QString variables;      // content of @/vars.json, if any
     int exitCode;
     QString message;  // a part of the one stderr line
+    void (*prepare)(const QString &directory) = nullptr;
 };
+
+// A FIFO blocks the reader that opens it until a writer comes.
+void MakeFifo(const QString &directory) { mkfifo(QFile::encodeName(directory + "/fifo.json").constData(), 0600); }
+
+// Two mebibytes of spaces and a bracket: valid JSON, but no variables file.
+void MakeHugeFile(const QString &directory) {
+    QFile file(directory + "/huge.json");
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(2 << 20, ' ') + "[]");
+}
+
+const QString kOneWord = "{\"name\": \"a\", \"area\": 7, \"address\": \"0\"";
 
 void PrintTo(const ErrorCase &error, std::ostream *out) { *out << error.label; }
 
@@ -28,6 +41,7 @@ QString QtCoreLibrary() {
 }
 
 const QString kWatch = "watch --vars @/vars.json --port @/none";
+constexpr int kRefusalWaitMs = 20000;  // a refusal comes at once; a FIFO would block forever
 
 QStringList Words(const QString &text) { return text.split(' ', Qt::SkipEmptyParts); }
 
@@ -79,6 +93,46 @@ const QList<ErrorCase> &ErrorCases() {
          {},
          2,
          "--block-limit needs a whole number"},
+        // Refused before the run: files that are no variables file.
+        {"VariablesEmptyList", Words(kWatch), "{\"variables\": []}", 5, "the variables list is empty"},
+        {"VariablesEmptyArray", Words(kWatch), "[]", 5, "the variables list is empty"},
+        {"VariablesFifo", Words("watch --vars @/fifo.json --port @/none"), {}, 5, "is not a regular file", MakeFifo},
+        {"VariablesDevice", Words("watch --vars /dev/zero --port @/none"), {}, 5, "is not a regular file"},
+        {"VariablesHuge", Words("watch --vars @/huge.json --port @/none"), {}, 5, "is larger than", MakeHugeFile},
+        {"VariablesTopLevelUnknownKey", Words(kWatch), "{\"variables\": [" + kOneWord + "}], \"varibles\": []}", 5,
+         "unknown key \"varibles\""},
+        {"NameWithControlCharacter", Words(kWatch), "[{\"name\": \"a\\u0007b\", \"area\": 7, \"address\": \"0\"}]", 5,
+         "\"name\" must be a word of printable characters"},
+        {"NameGivenTwice", Words(kWatch), "[" + kOneWord + "}, " + kOneWord + ", \"count\": 2}]", 5,
+         "entry 2: the name \"a\" is given twice"},
+        {"EntryUnknownFormat", Words(kWatch), "[" + kOneWord + ", \"format\": \"f64\"}]", 5,
+         "\"format\" must be one of"},
+        {"EntryFormatOddCount", Words(kWatch), "[" + kOneWord + ", \"format\": \"u32\", \"count\": 3}]", 5,
+         "a 32-bit format needs an even count of words, not 3"},
+        {"EntryFormatOnBits", Words(kWatch), "[{\"name\": \"b\", \"area\": 2, \"address\": \"0\", \"format\": \"f32\"}]",
+         5, "bit areas take no format"},
+        // Refused before the run: options.
+        {"SecondsInfinite", Words("read 7 0 1 --port @/none --seconds inf"), {}, 2,
+         "--seconds needs a positive finite number, not \"inf\""},
+        {"SecondsNotANumber", Words("read 7 0 1 --port @/none --seconds nan"), {}, 2,
+         "--seconds needs a positive finite number, not \"nan\""},
+        {"SecondsZero", Words("read 7 0 1 --port @/none --seconds 0"), {}, 2, "--seconds needs a positive"},
+        {"SummaryUnwritable", Words("read 7 0 1 --port @/none --summary @/no/such/dir/s.txt"), {}, 2,
+         "--summary @/no/such/dir/s.txt: cannot be written"},
+        {"DumpIsADirectory", Words("read 7 0 1 --port @/none --dump @"), {}, 2, "--dump @: cannot be written"},
+        {"LogUnwritable", Words("read 7 0 1 --port @/none --log @/no/such/dir/l.csv"), {}, 2,
+         "--log @/no/such/dir/l.csv: cannot be written"},
+        {"TraceUnwritable", Words("read 7 0 1 --port @/none --trace @/no/such/dir/t.txt"), {}, 2,
+         "--trace @/no/such/dir/t.txt: cannot be written"},
+        {"MultiStationWithPlcFrames", Words("read 7 0 1 --port @/none --multi-station"), {}, 2,
+         "--multi-station needs --tagged: PLC frames carry no station"},
+        {"UnknownFormat", Words("read 7 0 1 --port @/none --format float"), {}, 2, "--format is one of"},
+        {"FormatOddCount", Words("read 7 0 3 --port @/none --format f32"), {}, 2,
+         "a 32-bit format needs an even count of words, not 3"},
+        {"FloatValueNotANumber", Words("write 7 0 x --port @/none --format f32"), {}, 2,
+         "value \"x\" must be a finite number"},
+        {"UnknownWordOrder", Words("read 7 0 2 --port @/none --word-order middle"), {}, 2,
+         "--word-order is low-first or high-first"},
     };
     return cases;
 }
@@ -87,6 +141,7 @@ struct HostError : HostTest, testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(HostError, EndsWithOneLineAndItsExitCode) {
     const ErrorCase &error = GetParam();
+    if (error.prepare) error.prepare(Dir());
     if (!error.variables.isNull()) {
         QFile file(Dir() + "/vars.json");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -94,8 +149,8 @@ TEST_P(HostError, EndsWithOneLineAndItsExitCode) {
     }
     QStringList arguments;
     for (const QString &argument : error.arguments) arguments << QString(argument).replace("@", Dir());
-    const HostRun run = RunHost(arguments);
-    ASSERT_TRUE(run.finished);
+    const HostRun run = RunHost(arguments, kRefusalWaitMs);
+    ASSERT_TRUE(run.finished) << "refused only after a long wait, or never";
     EXPECT_EQ(run.exitCode, error.exitCode) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.join('\n').toStdString();
     const QStringList lines = run.err.trimmed().split('\n');

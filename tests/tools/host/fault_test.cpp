@@ -149,7 +149,9 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     ASSERT_TRUE(clean.Ready());
     ASSERT_TRUE(host.waitForFinished(kRunWaitMs));
     const QMap<QString, qint64> cleanStats = clean.Stop();
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    // The line went away between the two simulators: a run that lost its
+    // link says so in its exit code, however well it recovered.
+    EXPECT_EQ(host.exitCode(), 7) << host.readAllStandardError().toStdString();
 
     // The faults really happened, all of them to good frames.
     ASSERT_EQ(faultyStats.value("received"), kFaultyFrames);
@@ -201,7 +203,7 @@ TEST_F(FaultyLink, SlowPlcsLateRepliesAreDiscardedAndNeverTakenForTheNextRequest
     const QString first = ExpectedDigits(memory, 7, 0, 2);
     const QString second = ExpectedDigits(memory, 7, 0x200, 2);
     ASSERT_NE(first, second);
-    const QString unread(first.size(), '0');
+    const QString unread(first.size(), '-');
     for (const auto &[address, own] : {std::make_pair("0", first), std::make_pair("200", second)}) {
         const QString shown = dump.value(DumpKey(0, 7, address));
         EXPECT_TRUE(shown == own || shown == unread) << address << ": " << shown.toStdString();

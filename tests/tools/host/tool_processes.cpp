@@ -6,6 +6,13 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace host_test {
 namespace {
 
@@ -103,13 +110,67 @@ HostRun RunHost(const QStringList &arguments, int timeoutMs) {
     return run;
 }
 
+void StartHost(QProcess &host, const QStringList &arguments) {
+    host.setProgram(VELMORA_HOST_PATH);
+    host.setArguments(QStringList{"--lib", VELMORA_LIBRARY_PATH} + arguments);
+    host.start();
+    host.waitForStarted(kStartWaitMs);
+}
+
+bool LineArrives(QProcess &process, const QString &text, int timeoutMs, bool stderrLine) {
+    process.setReadChannel(stderrLine ? QProcess::StandardError : QProcess::StandardOutput);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(process.readLine());
+            if (line.startsWith(text) || line.contains(text)) return true;
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || process.state() == QProcess::NotRunning) return false;
+        process.waitForReadyRead(static_cast<int>(qMin<qint64>(left, kPollMs)));
+    }
+}
+
+bool Interrupt(QProcess &process, int timeoutMs) {
+    kill(static_cast<pid_t>(process.processId()), SIGINT);
+    if (process.waitForFinished(timeoutMs)) return true;
+    process.kill();
+    process.waitForFinished(kStopWaitMs);
+    return false;
+}
+
+HandPlc::HandPlc() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    path = QString::fromLocal8Bit(ptsname(master));
+    // Held open so that the master does not report a hang-up before the host opens the line.
+    slave = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+}
+
+HandPlc::~HandPlc() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+}
+
+bool HandPlc::FrameArrives(int timeoutMs) {
+    pollfd polled{master, POLLIN, 0};
+    if (poll(&polled, 1, timeoutMs) != 1 || (polled.revents & POLLIN) == 0) return false;
+    char bytes[256];
+    return read(master, bytes, sizeof bytes) > 0;
+}
+
+bool HandPlc::Send(const QByteArray &bytes) {
+    return write(master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+}
+
 QString DumpKey(int station, int area, const QString &addressText) {
     return QString("station %1 area %2 address %3").arg(station).arg(area).arg(addressText);
 }
 
 QMap<QString, QString> ReadHostDump(const QString &path) {
     static const QRegularExpression line(
-        "^(station \\d+ area \\d+ address \\S+) count \\d+ values (\\S+) name \\S+$");
+        "^(station \\d+ area \\d+ address \\S+) count \\d+ values (\\S+) name \\S+ state \\S+$");
     QMap<QString, QString> dump;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return dump;

@@ -34,6 +34,8 @@ public:
     QMap<QString, qint64> WaitForEnd(int timeoutMs);
     // The dump that it wrote when it stopped: "station S area A" -> bytes.
     QMap<QString, QByteArray> Dump() const;
+    // What it said on stderr, once it has stopped.
+    QString Errors() { return errors += QString::fromLocal8Bit(process.readAllStandardError()); }
 
 private:
     QMap<QString, qint64> Stats();
@@ -41,6 +43,7 @@ private:
     QProcess process;
     QString linkPath;
     QString dumpPath;
+    QString errors;
 };
 
 struct HostRun {
@@ -54,7 +57,40 @@ struct HostRun {
 // Runs velmora-host to its end with the driver library and the given arguments.
 HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000);
 
-// The host's --dump lines: "station S area A address TEXT" -> values digits.
+constexpr int kLongTimeoutMs = 600000;  // the longest --timeout: ten minutes
+constexpr int kWaitMs = 30000;          // far inside that timeout, and a bound for any wait here
+
+// velmora-host started with the driver library and left running.
+void StartHost(QProcess &host, const QStringList &arguments);
+// Reads the process's stdout (or stderr) until a line that starts with (or
+// contains) `text`; false after timeoutMs.
+bool LineArrives(QProcess &process, const QString &text, int timeoutMs = kWaitMs, bool stderrLine = false);
+// SIGINT, then the end of the process; false when it did not end in time.
+bool Interrupt(QProcess &process, int timeoutMs = kWaitMs);
+
+// A PLC that the test plays by hand on a pseudo-terminal: it sees the host's
+// frame arrive and answers what the case wants, or nothing.
+class HandPlc {
+public:
+    HandPlc();
+    ~HandPlc();
+    HandPlc(const HandPlc &) = delete;
+    HandPlc &operator=(const HandPlc &) = delete;
+
+    bool Ready() const { return slave >= 0; }
+    QString Path() const { return path; }
+    // Waits for the host's first bytes and takes them.
+    bool FrameArrives(int timeoutMs);
+    bool Send(const QByteArray &bytes);
+
+private:
+    int master = -1;
+    int slave = -1;
+    QString path;
+};
+
+// The host's --dump lines: "station S area A address TEXT" -> values digits
+// ("-" per bit point and "----" per word never read).
 QMap<QString, QString> ReadHostDump(const QString &path);
 
 QString DumpKey(int station, int area, const QString &addressText);

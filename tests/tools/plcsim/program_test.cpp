@@ -314,6 +314,11 @@ TEST(PlcsimProgram, RefusesBadArguments) {
         {"--port", "/dev/null", "--link", "/tmp/x"},
         {"--bogus"},
         {"extra"},
+        {"--data-bits", "9"},
+        {"--data-bits", "4"},
+        {"--parity", "sometimes"},
+        {"--stop-bits", "3"},
+        {"--turnaround", "-1"},
     };
     for (const QStringList &args : cases) {
         QProcess process;
@@ -330,11 +335,17 @@ TEST(PlcsimProgram, ReportsALinkThatCannotBeMade) {
     QFile blocker(dir.filePath("taken"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QStringList cases[] = {{"--link", blocker.fileName()}, {"--port", dir.filePath("no-such-device")}};
+    // A --dump that cannot be written is refused before serving, not found out at exit.
+    const QStringList cases[] = {{"--link", blocker.fileName()},
+                                 {"--port", dir.filePath("no-such-device")},
+                                 {"--link", dir.filePath("plc"), "--dump", dir.path()},
+                                 {"--link", dir.filePath("plc"), "--dump", dir.filePath("no/such/dir/dump.txt")}};
     for (const QStringList &args : cases) {
         QProcess process;
         process.start(QStringLiteral(VELMORA_PLCSIM_PATH), args);
-        ASSERT_TRUE(process.waitForFinished(kStartWaitMs));
+        const bool ended = process.waitForFinished(kStartWaitMs);
+        if (!ended) process.kill();
+        ASSERT_TRUE(ended) << "still serving: " << args.join(' ').toStdString();
         EXPECT_EQ(process.exitCode(), 1) << args.join(' ').toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << args.join(' ').toStdString();
     }

@@ -1,0 +1,180 @@
+// Word formats: decoding words for display and encoding typed values.
+#include "tools/host/formats.h"
+
+#include "tools/host/host_error.h"
+
+#include <QMap>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace velmora_host {
+namespace {
+
+constexpr int kByteShift = 8;
+constexpr int kWordShift = 16;
+constexpr quint32 kByteMask = 0xFF;
+constexpr quint32 kWordMask = 0xFFFF;
+constexpr int kFirstPrintable = 0x20;
+constexpr int kLastPrintable = 0x7E;
+constexpr int kFloatDigits = 7;
+
+const QMap<QString, Format> &FormatTable() {
+    static const QMap<QString, Format> table = {{"u16", Format::U16}, {"s16", Format::S16},
+                                                {"u32", Format::U32}, {"s32", Format::S32},
+                                                {"f32", Format::F32}, {"hex", Format::Hex},
+                                                {"text", Format::Text}};
+    return table;
+}
+
+quint32 Join(quint16 first, quint16 second, WordOrder order) {
+    const quint32 low = order == WordOrder::LowFirst ? first : second;
+    const quint32 high = order == WordOrder::LowFirst ? second : first;
+    return high << kWordShift | low;
+}
+
+void Split(quint32 value, WordOrder order, QVector<quint16> &words) {
+    const quint16 low = static_cast<quint16>(value & kWordMask);
+    const quint16 high = static_cast<quint16>(value >> kWordShift);
+    words << (order == WordOrder::LowFirst ? low : high) << (order == WordOrder::LowFirst ? high : low);
+}
+
+float FloatOf(quint32 bits) {
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+quint32 BitsOf(float value) {
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+QString ShowOne(quint32 value, Format format) {
+    switch (format) {
+        case Format::S16:
+            return QString::number(static_cast<qint16>(value));
+        case Format::U32:
+            return QString::number(value);
+        case Format::S32:
+            return QString::number(static_cast<qint32>(value));
+        case Format::F32:
+            return QString::number(static_cast<double>(FloatOf(value)), 'g', kFloatDigits);
+        case Format::Hex:
+            return QString("%1").arg(value, 4, 16, QChar('0'));
+        case Format::U16:
+        case Format::Text:
+            break;
+    }
+    return QString::number(value);
+}
+
+QChar Printable(quint32 byte) {
+    return byte >= kFirstPrintable && byte <= kLastPrintable ? QChar(static_cast<char>(byte)) : QChar('.');
+}
+
+QString ShowText(const QVector<Word> &words) {
+    QString text;
+    for (const Word &word : words) {
+        if (!word.read) {
+            text += "??";
+            continue;
+        }
+        text += Printable(word.value & kByteMask);
+        text += Printable(word.value >> kByteShift);
+    }
+    return '"' + text + '"';
+}
+
+[[noreturn]] void Refuse(const QString &text, const QString &what) {
+    Fail(kExitUsage, QString("value \"%1\" %2").arg(text, what));
+}
+
+qint64 Integer(const QString &text, qint64 low, qint64 high) {
+    bool ok = false;
+    const bool hex = text.startsWith("0x", Qt::CaseInsensitive);
+    const qint64 value = hex ? text.mid(2).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
+    if (!ok || value < low || value > high) {
+        Refuse(text, QString("must be a whole number from %1 to %2").arg(low).arg(high));
+    }
+    return value;
+}
+
+}  // namespace
+
+bool ParseFormat(const QString &text, Format *format) {
+    if (!FormatTable().contains(text)) return false;
+    *format = FormatTable().value(text);
+    return true;
+}
+
+bool ParseWordOrder(const QString &text, WordOrder *order) {
+    if (text == "low-first") {
+        *order = WordOrder::LowFirst;
+    } else if (text == "high-first") {
+        *order = WordOrder::HighFirst;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString FormatNames() { return QStringList(FormatTable().keys()).join(", "); }
+
+int WordsPerValue(Format format) {
+    return format == Format::U32 || format == Format::S32 || format == Format::F32 ? 2 : 1;
+}
+
+QStringList ShowWords(const QVector<Word> &words, const ValueFormat &format) {
+    if (format.format == Format::Text) return {ShowText(words)};
+    const int step = WordsPerValue(format.format);
+    QStringList shown;
+    for (int i = 0; i + step <= words.size(); i += step) {
+        if (!words[i].read || !words[i + step - 1].read) {
+            shown << "-";
+            continue;
+        }
+        const quint32 value =
+            step == 2 ? Join(words[i].value, words[i + 1].value, format.order) : words[i].value;
+        shown << ShowOne(value, format.format);
+    }
+    return shown;
+}
+
+QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format) {
+    QVector<quint16> words;
+    if (format.format == Format::Text) {
+        const QByteArray text = values.join(' ').toLatin1();
+        for (int i = 0; i < text.size(); i += 2) {
+            const quint8 low = static_cast<quint8>(text[i]);
+            const quint8 high = i + 1 < text.size() ? static_cast<quint8>(text[i + 1]) : 0;
+            words << static_cast<quint16>(high << kByteShift | low);
+        }
+        return words;
+    }
+    for (const QString &text : values) {
+        switch (format.format) {
+            case Format::U32:
+            case Format::S32:
+                Split(static_cast<quint32>(Integer(text, std::numeric_limits<qint32>::min(),
+                                                   std::numeric_limits<quint32>::max())),
+                      format.order, words);
+                break;
+            case Format::F32: {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!ok || !std::isfinite(value)) Refuse(text, "must be a finite number");
+                Split(BitsOf(static_cast<float>(value)), format.order, words);
+                break;
+            }
+            default:
+                words << static_cast<quint16>(Integer(text, std::numeric_limits<qint16>::min(),
+                                                      std::numeric_limits<quint16>::max()));
+        }
+    }
+    return words;
+}
+
+}  // namespace velmora_host

@@ -1,0 +1,54 @@
+// What a run leaves behind besides its output: the trace of every frame and
+// reply, and the log of values, one row per read cycle.
+#pragma once
+
+#include "tools/host/comm_loop.h"
+#include "tools/host/variables.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace velmora_host {
+
+// The result code as a person reads it: "accepted", "rejected, resent",
+// "dropped: no reply" and so on.
+QString ResultName(int resultCode);
+
+// tx/rx lines per exchange, discard lines, link events; wall-clock times in
+// microseconds, addresses in the address text a host types.
+class Tracer {
+public:
+    // "-" writes to stdout.
+    Tracer(const QString &path, CommLoop &loop);
+    static QString TxLine(const ExchangeRecord &record);
+    static QString RxLine(const ExchangeRecord &record);
+
+private:
+    void Write(const QString &line);
+
+    QFile file;
+};
+
+// A row of every variable's values after each read cycle, CSV with a header
+// or JSON lines; values never read are empty (CSV) or null (JSON).
+class CycleLog {
+public:
+    CycleLog(const QString &path, const QString &format, DriverBinding &driver, CommLoop &loop,
+             const QList<HostVariable> &variables);
+
+private:
+    void WriteRow();
+    QString CsvRow(const QString &time);
+    QString JsonRow(const QString &time);
+
+    QFile file;
+    const bool json;
+    DriverBinding &driver;
+    CommLoop &loop;
+    const QList<HostVariable> &variables;
+};
+
+}  // namespace velmora_host
