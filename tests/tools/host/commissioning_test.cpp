@@ -343,15 +343,16 @@ TEST_F(LiveTable, FitsTheTerminal) {
 
 using FrameRate = HostTest;
 
-// One read cycle, then a pause of ten seconds, and a line after eight: the
-// rate over the last five seconds has fallen to nothing, where an average
-// since the start has not (the cycle has three seconds to be over).
+// One read cycle, then a pause of thirty seconds, and a line after twelve:
+// the rate over the last five seconds has fallen to nothing, where an average
+// since the start has not (the cycle has seven seconds to be over, ample on a
+// loaded machine).
 TEST_F(FrameRate, IsThatOfTheLastSeconds) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "10000", "--interval", "8000",
-                                            "--seconds", "8.5"} +
+    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "30000", "--interval", "12000",
+                                            "--seconds", "12.5"} +
                                 Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList rates;

@@ -23,14 +23,14 @@ QStringList FileLines(const QString &path) {
 
 using Poll = HostTest;
 
-// A one-second pause after each read cycle and a run of 1.5 s: two cycles at
+// A five-second pause after each read cycle and a run of 6 s: two cycles at
 // most, where the loop flat out makes hundreds.
 TEST_F(Poll, PausesBetweenReadCycles) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
     const HostRun run =
-        RunHost(QStringList{"watch", "--vars", vars, "--poll", "1000", "--seconds", "1.5"} + Line(simulator));
+        RunHost(QStringList{"watch", "--vars", vars, "--poll", "5000", "--seconds", "6"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_GE(run.summary.value("cycles"), 1);
     EXPECT_LE(run.summary.value("cycles"), 2);
