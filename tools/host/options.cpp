@@ -3,6 +3,8 @@
 // that negative values ("-5") pass as arguments.
 #include "tools/host/options.h"
 
+#include "tools/common/files.h"
+
 #include "tools/host/host_error.h"
 
 #include <QDir>
@@ -20,18 +22,6 @@ constexpr int kMaxBlockLimit = 116;  // keeps every frame's one-byte length fiel
 constexpr int kMaxStation = 255;     // stations travel as one byte
 constexpr int kMaxTimeoutMs = 600000;
 constexpr int kMaxRtsDelayMs = 1000;
-
-// A file that opens for writing; nothing is truncated, so that a file that
-// exists keeps its content until the run writes it.
-bool Writable(const QString &path) {
-    if (QFileInfo(path).isDir()) return false;
-    QFile file(path);
-    const bool existed = file.exists();
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
-    file.close();
-    if (opened && !existed) file.remove();
-    return opened;
-}
 
 int IntValue(const QString &option, const QString &text, int low, int high) {
     bool ok = false;
@@ -138,12 +128,16 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) { o.pollMs = IntValue("--poll", v, 0, kMaxTimeoutMs); }},
         {"--log", true, [](HostOptions &o, const QString &v) { o.logFile = v; }},
         {"--log-format", true,
-         [](HostOptions &o, const QString &v) { o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"}); }},
+         [](HostOptions &o, const QString &v) {
+             o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"});
+         }},
         {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
-         [](HostOptions &o, const QString &v) { o.line.rtsDelayMs = IntValue("--rts-delay", v, 0, kMaxRtsDelayMs); }},
+         [](HostOptions &o, const QString &v) {
+             o.line.rtsDelayMs = IntValue("--rts-delay", v, 0, kMaxRtsDelayMs);
+         }},
     };
     return table;
 }
@@ -204,7 +198,8 @@ HostOptions ParseOptions(const QStringList &arguments) {
     if (options.driver.multiStation && !options.driver.tagged) {
         Fail(kExitUsage, "--multi-station needs --tagged: PLC frames carry no station");
     }
-    if (!options.logFormat.isEmpty() && options.logFile.isEmpty()) Fail(kExitUsage, "--log-format needs --log FILE");
+    if (!options.logFormat.isEmpty() && options.logFile.isEmpty())
+        Fail(kExitUsage, "--log-format needs --log FILE");
     if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
         const QString suffix = QFileInfo(options.logFile).suffix().toLower();
         options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
@@ -219,7 +214,8 @@ void CheckOutputFiles(const HostOptions &options) {
                                                            {"--trace", options.traceFile}};
     for (const auto &[option, path] : files) {
         if (path.isEmpty() || (path == "-" && QString(option) == "--trace")) continue;
-        if (!Writable(path)) Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
+        if (!velmora_tools::Writable(path))
+            Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
     }
 }
 

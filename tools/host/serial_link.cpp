@@ -2,6 +2,7 @@
 // one reply, so no event loop is needed.
 #include "tools/host/serial_link.h"
 
+#include "tools/common/serial_names.h"
 #include "tools/host/host_error.h"
 
 #include <QElapsedTimer>
@@ -21,20 +22,6 @@ constexpr int kStopCheckMs = 50;  // longest wait between two looks at a stop re
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr double kStartBit = 1;
-
-QSerialPort::Parity ParityOf(const QString &name) {
-    if (name == "even") return QSerialPort::EvenParity;
-    if (name == "odd") return QSerialPort::OddParity;
-    if (name == "mark") return QSerialPort::MarkParity;
-    if (name == "space") return QSerialPort::SpaceParity;
-    return QSerialPort::NoParity;
-}
-
-QSerialPort::StopBits StopBitsOf(const QString &name) {
-    if (name == "1.5") return QSerialPort::OneAndHalfStop;
-    if (name == "2") return QSerialPort::TwoStop;
-    return QSerialPort::OneStop;
-}
 
 bool IsPseudoTerminal(const QString &path) {
     return QFileInfo(path).canonicalFilePath().startsWith("/dev/pts/");
@@ -56,7 +43,8 @@ bool SerialLink::Open() {
         // file, or the exclusive mode of the tty) as a permission error.
         const bool inUse =
             port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable();
-        lastError = inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
+        lastError =
+            inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
         port.clearError();
         return false;
     }
@@ -89,8 +77,10 @@ bool SerialLink::Configure() {
     apply(port.setBaudRate(settings.baud), QString("%1 baud").arg(settings.baud));
     apply(port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)),
           QString("%1 data bits").arg(settings.dataBits));
-    apply(port.setParity(ParityOf(settings.parity)), QString("%1 parity").arg(settings.parity));
-    apply(port.setStopBits(StopBitsOf(settings.stopBits)), QString("%1 stop bits").arg(settings.stopBits));
+    apply(port.setParity(velmora_tools::ParityOf(settings.parity)),
+          QString("%1 parity").arg(settings.parity));
+    apply(port.setStopBits(velmora_tools::StopBitsOf(settings.stopBits)),
+          QString("%1 stop bits").arg(settings.stopBits));
     apply(port.setFlowControl(QSerialPort::NoFlowControl), "no flow control");
     if (failed) {
         port.close();
@@ -241,7 +231,8 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
             if (Stopping()) return End::kStopped;
         }
     }
-    if (responseMs && reply.size() >= replyLength) *responseMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
+    if (responseMs && reply.size() >= replyLength)
+        *responseMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
     return End::kDone;
 }
 

@@ -1,6 +1,7 @@
 // Pseudo-terminal and serial-device links, and the stop signals.
 #include "tools/plcsim/link.h"
 
+#include "tools/common/serial_names.h"
 #include "tools/plcsim/options.h"
 
 #include <QElapsedTimer>
@@ -106,10 +107,12 @@ public:
         ::tcgetattr(slave, &applied);
         if ((applied.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) !=
             (tio.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)))
-            refused.append(QStringLiteral("%1 data bits, %2 parity").arg(options.dataBits).arg(options.parity));
+            refused.append(
+                QStringLiteral("%1 data bits, %2 parity").arg(options.dataBits).arg(options.parity));
         if (!refused.isEmpty()) {
-            *notice = QStringLiteral("a pseudo-terminal takes no %1; going on without (replies are still paced by "
-                                     "the settings)")
+            *notice = QStringLiteral(
+                          "a pseudo-terminal takes no %1; going on without (replies are still paced by "
+                          "the settings)")
                           .arg(refused.join(QStringLiteral(", ")));
         }
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -185,20 +188,6 @@ private:
     QString linkPath;
 };
 
-QSerialPort::Parity ParityOf(const QString &name) {
-    if (name == "even") return QSerialPort::EvenParity;
-    if (name == "odd") return QSerialPort::OddParity;
-    if (name == "mark") return QSerialPort::MarkParity;
-    if (name == "space") return QSerialPort::SpaceParity;
-    return QSerialPort::NoParity;
-}
-
-QSerialPort::StopBits StopBitsOf(const QString &name) {
-    if (name == "1.5") return QSerialPort::OneAndHalfStop;
-    if (name == "2") return QSerialPort::TwoStop;
-    return QSerialPort::OneStop;
-}
-
 class SerialLink : public Link {
 public:
     bool open(const QString &device, const Options &options, QString *error) {
@@ -210,7 +199,8 @@ public:
         }
         if (!port.setBaudRate(options.baud) ||
             !port.setDataBits(static_cast<QSerialPort::DataBits>(options.dataBits)) ||
-            !port.setParity(ParityOf(options.parity)) || !port.setStopBits(StopBitsOf(options.stopBits)) ||
+            !port.setParity(velmora_tools::ParityOf(options.parity)) ||
+            !port.setStopBits(velmora_tools::StopBitsOf(options.stopBits)) ||
             !port.setFlowControl(QSerialPort::NoFlowControl)) {
             *error = QStringLiteral("cannot set up %1: %2").arg(device, port.errorString());
             return false;
@@ -247,7 +237,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error, QString *notice) {
+std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error,
+                              QString *notice) {
     auto link = std::make_unique<PtyLink>();
     if (!link->open(linkPath, options, error, notice)) return nullptr;
     return link;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "tools/common/files.h"
 #include "tools/plcsim/link.h"
 #include "tools/plcsim/options.h"
 #include "tools/plcsim/server.h"
@@ -35,9 +36,10 @@ void PrintLine(const QByteArray &line) {
 class PacedLine {
 public:
     PacedLine(const Options &options, const QElapsedTimer &serving)
-        : clock(serving), nsPerCharacter(options.paced && options.port.isEmpty()
-                                             ? kNanosecondsPerSecond * BitsPerCharacter(options) / options.baud
-                                             : 0) {}
+        : clock(serving),
+          nsPerCharacter(options.paced && options.port.isEmpty()
+                             ? kNanosecondsPerSecond * BitsPerCharacter(options) / options.baud
+                             : 0) {}
 
     // Bytes of a request came in at `at` (ns since start).
     void Received(int bytes, qint64 at) {
@@ -56,7 +58,8 @@ public:
         while (sent < reply.size() && !StopRequested()) {
             const qint64 due = start + qint64((sent + 1) * nsPerCharacter);
             WaitUntil(due);
-            const int ready = int(qMin<qint64>(reply.size(), qint64((clock.nsecsElapsed() - start) / nsPerCharacter)));
+            const int ready =
+                int(qMin<qint64>(reply.size(), qint64((clock.nsecsElapsed() - start) / nsPerCharacter)));
             const int count = qMax(1, ready - sent);
             if (!link.write(reply.mid(sent, count))) return false;
             sent += count;
@@ -94,7 +97,8 @@ void Serve(Link &link, Server &server, const Options &options) {
     while (!StopRequested() && !server.done()) {
         if (CalmRequested() && !server.calmed()) {
             server.calm();
-            Say(QStringLiteral("calm: no more faults, delays or churn after %1 frames").arg(server.plc().received()));
+            Say(QStringLiteral("calm: no more faults, delays or churn after %1 frames")
+                    .arg(server.plc().received()));
         }
         const qint64 quiet = clock.elapsed() - lastByteAt;
         const int wait = server.hasPartialFrame() ? int(qMax<qint64>(1, kSilenceMs - quiet)) : kIdleWaitMs;
@@ -140,15 +144,16 @@ int main(int argc, char **argv) {
         std::fputc('\n', exitCode == kExitOk ? stdout : stderr);
         return exitCode;
     }
-    if (!options.dump.isEmpty() && !DumpWritable(options.dump)) {
+    if (!options.dump.isEmpty() && !velmora_tools::Writable(options.dump)) {
         Say(QStringLiteral("--dump %1: cannot be written").arg(options.dump));
         return kExitFailure;
     }
     InstallStopHandlers();
     QString error;
     QString notice;
-    const std::unique_ptr<Link> link = options.port.isEmpty() ? OpenPty(options.link, options, &error, &notice)
-                                                              : OpenSerial(options.port, options, &error);
+    const std::unique_ptr<Link> link = options.port.isEmpty()
+                                           ? OpenPty(options.link, options, &error, &notice)
+                                           : OpenSerial(options.port, options, &error);
     if (!link) {
         Say(error);
         return kExitFailure;

@@ -67,8 +67,10 @@ void AddOptions(QCommandLineParser &p) {
         {"corrupt", "Probability of changing one byte of a reply.", "P"},
         {"truncate", "Probability of cutting a reply short.", "P"},
         {"noise", "Probability of stray bytes before a reply.", "P"},
-        {"swap", "Probability of two adjacent data bytes of a read reply trading places (the check bytes "
-                 "stay right).", "P"},
+        {"swap",
+         "Probability of two adjacent data bytes of a read reply trading places (the check bytes "
+         "stay right).",
+         "P"},
         {"late", "Probability of a reply held back for MS/2 to 3*MS/2 (MS from --late-ms).", "P"},
         {"late-ms", "Centre of a late reply's delay; set it to the host's timeout (default 300).", "MS"},
         {"churn", "Probability that the bytes an answered read covered get new values afterwards.", "P"},
@@ -83,16 +85,6 @@ void AddOptions(QCommandLineParser &p) {
 double BitsPerCharacter(const Options &options) {
     const double parity = options.parity == "none" ? 0 : 1;
     return 1 + options.dataBits + parity + options.stopBits.toDouble();
-}
-
-bool DumpWritable(const QString &path) {
-    if (QFileInfo(path).isDir()) return false;
-    QFile file(path);
-    const bool existed = file.exists();
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
-    file.close();
-    if (opened && !existed) file.remove();
-    return opened;
 }
 
 bool ParseOptions(const QStringList &arguments, Options *o, QString *message, int *exitCode) {
@@ -110,7 +102,8 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
         return false;
     }
     if (in.error.isEmpty() && in.has("version")) {
-        *message = QStringLiteral("velmora-plcsim %1 (Qt %2)").arg(QStringLiteral(VELMORA_VERSION), qVersion());
+        *message =
+            QStringLiteral("velmora-plcsim %1 (Qt %2)").arg(QStringLiteral(VELMORA_VERSION), qVersion());
         *exitCode = kExitOk;
         return false;
     }
@@ -132,8 +125,12 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
     o->fill = in.has("fill");
     o->fillSeed = quint32(in.number("fill", 0, 0xFFFFFFFFu));
     o->seed = in.number("seed", 1, ~quint64(0));
-    o->rates = {in.probability("drop"), in.probability("corrupt"), in.probability("truncate"),
-                in.probability("noise"), in.probability("swap"), in.probability("late"),
+    o->rates = {in.probability("drop"),
+                in.probability("corrupt"),
+                in.probability("truncate"),
+                in.probability("noise"),
+                in.probability("swap"),
+                in.probability("late"),
                 int(in.number("late-ms", 300, kMaxDelayMs))};
     o->delayMs = int(in.number("delay", 0, kMaxDelayMs));
     o->churn = in.probability("churn");
@@ -143,7 +140,8 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
     if (in.error.isEmpty() && !o->port.isEmpty() && !o->link.isEmpty())
         in.error = "--link makes sense only with a pseudo-terminal, not with --port";
     const FaultRates &r = o->rates;
-    if (in.error.isEmpty() && r.drop + r.corrupt + r.truncate + r.noise + r.swap + r.late > 1 + kRoundingSlack)
+    if (in.error.isEmpty() &&
+        r.drop + r.corrupt + r.truncate + r.noise + r.swap + r.late > 1 + kRoundingSlack)
         in.error = "the fault probabilities add up to more than 1";
     if (in.error.isEmpty()) return true;
     *message = in.error + "\nTry 'velmora-plcsim --help'.";

@@ -37,10 +37,6 @@ constexpr int kExitUsage = 2;
 // Bits that one character takes on the line: start, data, parity, stop.
 double BitsPerCharacter(const Options &options);
 
-// Whether a --dump FILE can be written; asked before serving, so that the
-// memory is not lost at the end of a long run.
-bool DumpWritable(const QString &path);
-
 // Parses the arguments (argv[0] first). On --help or --version, or on an
 // error, returns false with the text to print in *message and the exit code
 // in *exitCode.
