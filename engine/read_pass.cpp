@@ -8,9 +8,11 @@ namespace velmora {
 int ReCreatReadVarList(const LoopParts &parts, const QList<HostVarDesc *> *variables) {
     if (!variables || !parts.comInfo) return 0;
     DriverLock lock(ListMutex(parts.lists));
-    if (variables->isEmpty()) return BuildReadList(parts.lists, *parts.comInfo, *variables);
-    parts.transaction.readCursor = 0;
-    parts.comInfo->readCycleDone = 0;
+    // An empty variable list empties the read list but keeps the pass.
+    if (!variables->isEmpty()) {
+        parts.transaction.readCursor = 0;
+        parts.comInfo->readCycleDone = 0;
+    }
     return BuildReadList(parts.lists, *parts.comInfo, *variables);
 }
 

@@ -25,7 +25,7 @@ using namespace linktest;
 
 inline constexpr quint32 kSeed = 11;
 inline constexpr int kOwnerKind = 4;
-inline constexpr int kAppendUnchanged = 0;  // AddListOnceReadVar: cut the range into pieces
+inline constexpr int kCutIntoPieces = 0;  // AddListOnceReadVar: cut the range into pieces
 inline constexpr int kAnyOwnerId = -1;
 inline constexpr int kNotifyCompleted = 1;
 inline constexpr int kNotifyFailed = 2;

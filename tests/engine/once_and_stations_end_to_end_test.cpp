@@ -97,7 +97,7 @@ TEST_P(OnceReadEndToEnd, NotifiesOnceAfterItsLastPieceAndBringsTheWholeRange) {
     ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(10, 0, 8)}));
     const Variable v = MakeVariable(c.area, c.first, c.count, StationOf(kReadStation));
     VarInfo request = OnceReadRequest(v, kOwnerId);
-    ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, kAppendUnchanged), c.pieces);
+    ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, kCutIntoPieces), c.pieces);
 
     int answered = 0;
     for (int n = 0; n < 4 * c.pieces + 20 && answered < c.pieces; ++n) {
@@ -164,10 +164,10 @@ TEST_P(DroppedOnceReadEndToEnd, NotifiesFailureAndClearsThePendingWorkItAffects)
     info.retryLimit = 1;
     const Variable failing = MakeVariable(7, 10, 4, StationOf(kFailingStation));
     VarInfo request = OnceReadRequest(failing, kFailingOwner);
-    ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, kAppendUnchanged), 1);
+    ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, kCutIntoPieces), 1);
     for (const int s : kStations) {
         VarInfo other = OnceReadRequest(MakeVariable(2, 29, 20, StationOf(s)), OwnerOf(s));
-        ASSERT_GT(velmora::AddListOnceReadVar(*drv, &other, kAppendUnchanged), 0);
+        ASSERT_GT(velmora::AddListOnceReadVar(*drv, &other, kCutIntoPieces), 0);
     }
     ASSERT_NE(velmora::ComCommunication(*drv), nullptr);
     ASSERT_EQ(drv->transaction.activeList, velmora::kActiveOnceReadList);

@@ -16,11 +16,10 @@ using listtest::Place;
 
 constexpr int kCap = 1024;
 constexpr int kIntMax = std::numeric_limits<int>::max();
-constexpr int kAppendUnchanged = 1;
 
 // Queues a one-time read exactly as given, as a host may.
 void QueueAsGiven(Velmora &drv, VarInfo request) {
-    velmora::AddListOnceReadVar(drv, &request, kAppendUnchanged);
+    velmora::AddListOnceReadVar(drv, &request, velmora::kAppendUnchanged);
 }
 
 VarInfo Write(int station, int area, int address, int count, const char *data = "") {
