@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPair>
 
+#include "driver/qt_compat.h"
+
 namespace velmora {
 
 // The fields by which a queued one-time read is the same as a new one.
@@ -22,7 +24,7 @@ inline bool operator==(const OnceReadKey &a, const OnceReadKey &b) {
            a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
-inline uint qHash(const OnceReadKey &key, uint seed) { return qHashBits(&key, sizeof key, seed); }
+inline uint qHash(const OnceReadKey &key, uint seed = 0) { return HashOfBytes(&key, sizeof key, seed); }
 
 using OnceRequester = QPair<qint32, qint32>;  // ownerKind, ownerId
 

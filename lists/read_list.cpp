@@ -7,6 +7,7 @@
 #include "driver/areas.h"
 #include "lists/pieces.h"
 #include "protocol/frame_limits.h"
+#include "driver/qt_compat.h"
 
 #include <QSet>
 
@@ -132,7 +133,7 @@ bool operator==(const BlockKey &a, const BlockKey &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
-uint qHash(const BlockKey &key, uint seed) { return qHashBits(&key, sizeof key, seed); }
+uint qHash(const BlockKey &key, uint seed = 0) { return HashOfBytes(&key, sizeof key, seed); }
 
 // Several stations: each variable's pieces in host order, exact duplicates of
 // any block already built left out.

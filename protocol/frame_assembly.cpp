@@ -23,7 +23,7 @@ QByteArray PlcHeader(int frameLength, PlcOperation operation, PlcUnit unit, int 
     QByteArray frame;
     frame.append(char(kFrameStart));
     frame.append(LowByte(quint32(frameLength - kLengthBytesNotCounted)));
-    frame.append(kZeroHeaderBytes, '\0');
+    frame.append(QByteArray(kZeroHeaderBytes, '\0'));
     frame.append(char(operation));
     frame.append(char(unit));
     frame.append(LowByte(quint32(DeviceCode(area))));

@@ -1,5 +1,6 @@
 // Loads the built shared library as a host does and checks what it exports.
 #include "driver/exports.h"
+#include "driver/qt_compat.h"
 #include "support/shared_library.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #ifndef _WIN32
 
 #include "driver/exports.h"
+#include "driver/qt_compat.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "driver/entry_points.h"
 #include "image/image.h"
-#include "image/image.h"
+#include "tests/support/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace image_test {
 constexpr int kReplyDataOffset = 7;
 
 inline QByteArray Hex(const char *hex) { return QByteArray::fromHex(QByteArray(hex)); }
-inline std::string ToHex(const QByteArray &bytes) { return bytes.toHex(' ').toUpper().toStdString(); }
+using testhex::ToHex;
 
 class ImageTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/host_records.h"
+#include "tests/support/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ namespace codec_test {
 
 // "7E 0B 00" to bytes; spaces are ignored.
 inline QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
-
-// Bytes to "7E 0B 00", for readable comparisons.
-inline std::string ToHex(const QByteArray &bytes) { return bytes.toHex(' ').toUpper().toStdString(); }
+using testhex::ToHex;
 
 inline VarInfo Request(int area, int address, int count, const char *dataHex = "") {
     VarInfo request;

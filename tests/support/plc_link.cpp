@@ -16,8 +16,6 @@ constexpr int kByteMask = 0xFF;
 constexpr int kHighByteShift = 8;
 }  // namespace
 
-std::string Hex(const QByteArray &bytes) { return bytes.toHex(' ').toStdString(); }
-
 QString AddressText(int area, int address) { return velmora::TextFromAddress(area, address); }
 
 Variable MakeVariable(int area, int address, int count, int station) {

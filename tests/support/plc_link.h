@@ -6,6 +6,7 @@
 #include "driver/velmora.h"
 #include "tools/plcsim/plc_model.h"
 #include "tools/plcsim/random.h"
+#include "tests/support/hex_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,8 +19,8 @@ namespace linktest {
 
 constexpr int kDefaultStation = 1;
 
-// Bytes as lowercase hex pairs separated by spaces, for failure messages.
-std::string Hex(const QByteArray &bytes);
+// Bytes as hex pairs separated by spaces, for failure messages.
+inline std::string Hex(const QByteArray &bytes) { return testhex::ToHex(bytes); }
 
 // The address text a host gives for a point or word of an area.
 QString AddressText(int area, int address);

@@ -2,6 +2,8 @@
 // driver seals them, written here independently of the model.
 #pragma once
 
+#include "tests/support/hex_text.h"
+
 #include <QByteArray>
 
 #include <cctype>
@@ -10,7 +12,7 @@
 namespace plcsim_test {
 
 inline QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
-inline std::string ToHex(const QByteArray &bytes) { return bytes.toHex(' ').toUpper().toStdString(); }
+using testhex::ToHex;
 
 // A test name from a case's description: letters and digits kept, the rest '_'.
 inline std::string CaseName(const char *text) {

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds a Qt 4.8 Core prefix (QtCore, qmake, moc, rcc) from Qt 4.8.7's source
+# for one target and caches it outside any build folder, so that every build
+# and every clone on this machine reuses it while version and options are
+# unchanged. Prints the prefix's path as its last line.
+#
+# usage: cmake/qt4-prefix.sh linux64|linux32|win32 [JOBS]
+#   QT4_SOURCE      the source tarball (or an unpacked source folder); default:
+#                   ../shared/qt4/qt-4.8-core-src.tar.xz beside the repository
+#   VELMORA_CACHE   where prefixes are kept; default: ~/.cache/velmora
+# The prefix is VELMORA_CACHE/qt4-4.8.7-TARGET. It is built in a scratch
+# folder beside it and moved into place only when complete, so a reader never
+# sees half a prefix; a lock keeps two runs from building the same one.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TARGET="${1:?usage: cmake/qt4-prefix.sh linux64|linux32|win32 [JOBS]}"
+JOBS="${2:-$(nproc 2>/dev/null || echo 2)}"
+VERSION=4.8.7
+CACHE="${VELMORA_CACHE:-$HOME/.cache/velmora}"
+PREFIX="$CACHE/qt4-$VERSION-$TARGET"
+DEFAULT_SOURCE="$ROOT/../shared/qt4/qt-4.8-core-src.tar.xz"
+
+say() { printf '%s\n' "$*" >&2; }
+
+# Qt 4.8's configure cannot leave modules out, only switch optional parts
+# off; only QtCore and its build tools are built from what it configures.
+QT_OPTIONS=(
+  -opensource -confirm-license -release -shared -fast -no-gui -no-qt3support -no-xmlpatterns -no-multimedia
+  -no-audio-backend -no-phonon -no-phonon-backend -no-svg -no-webkit -no-javascript-jit -no-script -no-scripttools
+  -no-declarative -no-declarative-debug -no-openssl -no-dbus -no-glib -no-cups -no-nis -no-gtkstyle -no-opengl
+  -no-accessibility -no-sql-sqlite -nomake examples -nomake demos -nomake tests -nomake docs -nomake translations
+  -nomake tools -no-rpath -no-pch -no-icu -no-openvg -qt-zlib
+)
+# The Windows build links the compiler's runtime into QtCore4.dll (the
+# mkspec's QMAKE_LFLAGS), so that it needs Windows' own DLLs only.
+WIN32_LFLAGS="-static"
+case "$TARGET" in
+  linux64) QT_OPTIONS+=(-platform linux-g++-64) ;;
+  linux32) QT_OPTIONS+=(-platform linux-g++-32) ;;
+  win32) QT_OPTIONS+=(-platform linux-g++-64 -xplatform win32-g++ -device-option CROSS_COMPILE=i686-w64-mingw32-) ;;
+  *) say "unknown target '$TARGET' (linux64, linux32 or win32)"; exit 2 ;;
+esac
+
+source_missing() {
+  say "No Qt $VERSION source found (looked for QT4_SOURCE, then $DEFAULT_SOURCE)."
+  say "Qt's own $VERSION source is at https://download.qt.io/archive/qt/4.8/$VERSION/"
+  say "(qt-everywhere-opensource-src-$VERSION.tar.gz); point QT4_SOURCE at that tarball or its unpacked folder:"
+  say "  QT4_SOURCE=/path/to/qt-everywhere-opensource-src-$VERSION.tar.gz ./run test"
+  say "To build against a Qt 4 SDK that is already installed, set QT4_PREFIX to it instead."
+  exit 3
+}
+
+SOURCE="${QT4_SOURCE:-}"
+if [ -z "$SOURCE" ]; then
+  [ -f "$DEFAULT_SOURCE" ] || source_missing
+  SOURCE="$(cd "$(dirname "$DEFAULT_SOURCE")" && pwd)/$(basename "$DEFAULT_SOURCE")"
+fi
+[ -e "$SOURCE" ] || { say "QT4_SOURCE=$SOURCE does not exist"; source_missing; }
+
+# The stamp names what the prefix was built from; a change rebuilds it.
+source_id() {
+  if [ -f "$SOURCE" ]; then sha256sum "$SOURCE" | cut -d' ' -f1; else printf 'dir %s' "$SOURCE"; fi
+}
+STAMP="qt $VERSION $TARGET $(source_id) ${QT_OPTIONS[*]}"
+[ "$TARGET" = win32 ] && STAMP="$STAMP QMAKE_LFLAGS=$WIN32_LFLAGS $(i686-w64-mingw32-g++-posix -dumpversion)"
+
+is_current() { [ "$(cat "$PREFIX/velmora-qt4.stamp" 2>/dev/null)" = "$STAMP" ]; }
+
+if is_current; then
+  say "Qt $VERSION Core for $TARGET: reused from $PREFIX"
+  printf '%s\n' "$PREFIX"
+  exit 0
+fi
+
+mkdir -p "$CACHE"
+exec 9>"$PREFIX.lock"
+flock 9
+if is_current; then  # another run built it while this one waited
+  say "Qt $VERSION Core for $TARGET: reused from $PREFIX"
+  printf '%s\n' "$PREFIX"
+  exit 0
+fi
+
+WORK="$PREFIX.work"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+# Runs a long step with its output in LOG; shows the log's end if it fails.
+logged() {
+  local log="$1"; shift
+  "$@" >>"$log" 2>&1 || { tail -n 60 "$log" >&2; say "failed: $* (whole log: $log)"; exit 1; }
+}
+
+# The compilers of the POSIX thread variant under the plain names that the
+# win32-g++ mkspec uses (the ones the driver's Windows build uses too).
+cross_bin() {
+  local dir="$WORK/cross-bin" t
+  mkdir -p "$dir"
+  for t in gcc g++; do ln -sf "$(command -v i686-w64-mingw32-$t-posix)" "$dir/i686-w64-mingw32-$t"; done
+  for t in ar ranlib nm objcopy objdump strip windres ld as dlltool; do
+    ln -sf "$(command -v i686-w64-mingw32-$t)" "$dir/i686-w64-mingw32-$t"
+  done
+  printf '%s' "$dir"
+}
+
+say "Qt $VERSION Core for $TARGET: building into $PREFIX (once; log in $WORK)"
+start=$SECONDS
+if [ -d "$SOURCE" ]; then
+  cp -a "$SOURCE/." "$WORK/src"
+else
+  mkdir -p "$WORK/src"
+  tar -xf "$SOURCE" -C "$WORK/src" --strip-components=1
+fi
+src="$WORK/src"
+if [ "$TARGET" = win32 ]; then
+  sed -i "s/^QMAKE_LFLAGS[[:space:]]*=.*/QMAKE_LFLAGS = $WIN32_LFLAGS/" "$src/mkspecs/win32-g++/qmake.conf"
+  PATH="$(cross_bin):$PATH"
+  export PATH
+fi
+export MAKEFLAGS="-j$JOBS"
+(
+  cd "$src"
+  say "  configure"
+  logged "$WORK/configure.log" ./configure -prefix "$PREFIX" "${QT_OPTIONS[@]}"
+  say "  make (QtCore, moc, rcc)"
+  logged "$WORK/make.log" make -j"$JOBS" -C src sub-corelib
+  # Installed into a staging root first: the prefix path stays the one that
+  # qmake and FindQt4 know, and the whole prefix appears in one move.
+  logged "$WORK/install.log" make INSTALL_ROOT="$WORK/root" install_qmake install_mkspecs
+  for d in src/tools/moc src/tools/rcc src/corelib; do
+    logged "$WORK/install.log" make -C "$d" INSTALL_ROOT="$WORK/root" install
+  done
+)
+printf '%s' "$STAMP" >"$WORK/root$PREFIX/velmora-qt4.stamp"
+mv "$WORK/root$PREFIX" "$PREFIX.tmp"
+if [ -e "$PREFIX" ]; then mv "$PREFIX" "$WORK/old"; fi
+mv "$PREFIX.tmp" "$PREFIX"
+rm -rf "$WORK"
+say "Qt $VERSION Core for $TARGET: built in $((SECONDS - start)) s"
+printf '%s\n' "$PREFIX"
