@@ -1,8 +1,9 @@
 # Builds for 32-bit Windows with Debian's MinGW-w64 cross compiler (the POSIX
 # thread variant, which has std::thread). Qt5 Core and GoogleTest for Windows
-# are looked up in VELMORA_WIN32_PREFIX, where ./run windows builds them. The
+# are looked up in VELMORA_WIN32_PREFIX, where ./run windows builds them, and
+# Qt 4.8 Core in VELMORA_QT4_PREFIX (cmake/qt4-prefix.sh win32). The
 # compiler's runtime is linked statically, so that the programs and
-# velmora.dll need Qt5Core.dll and Windows' own DLLs only. Programs run under
+# velmora.dll need the Qt Core DLL and Windows' own DLLs only. Programs run under
 # Wine: CTest starts them, and discovers their tests, through the emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
@@ -17,11 +18,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # try_compile projects read the toolchain file again: hand them the prefix.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORA_WIN32_PREFIX)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORA_WIN32_PREFIX VELMORA_QT4_PREFIX)
 if(NOT VELMORA_WIN32_PREFIX AND DEFINED ENV{VELMORA_WIN32_PREFIX})
   set(VELMORA_WIN32_PREFIX "$ENV{VELMORA_WIN32_PREFIX}")
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/${VELMORA_MINGW} ${VELMORA_WIN32_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/${VELMORA_MINGW} ${VELMORA_WIN32_PREFIX} ${VELMORA_QT4_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -4,7 +4,8 @@
 #      is given (a prefix of cmake/qt4-prefix.sh or a host's Qt 4 SDK), else
 #      the first qmake on the path
 # Defines the target velmora_qt_core and, on Windows, VELMORA_QT_CORE_DLL,
-# the Qt Core DLL that programs load (copied beside them).
+# the Qt Core DLL that programs load (copied beside them), and
+# VELMORA_QT_CORE_DLL_NAME, its file name.
 set(VELMORA_QT4_PREFIX "" CACHE PATH "The Qt 4 prefix to build against with VELMORA_QT=4")
 add_library(velmora_qt_core INTERFACE)
 
@@ -22,6 +23,7 @@ if(VELMORA_QT STREQUAL 4)
     if(NOT VELMORA_QT_CORE_DLL)
       message(FATAL_ERROR "QtCore4.dll is not in ${QT_BINARY_DIR} or ${QT_LIBRARY_DIR}")
     endif()
+    set(VELMORA_QT_CORE_DLL_NAME QtCore4.dll)
   endif()
   set(VELMORA_QT_VERSION ${QTVERSION})
 elseif(VELMORA_QT STREQUAL 5)
@@ -29,6 +31,7 @@ elseif(VELMORA_QT STREQUAL 5)
   target_link_libraries(velmora_qt_core INTERFACE Qt5::Core)
   if(WIN32)
     set(VELMORA_QT_CORE_DLL $<TARGET_FILE:Qt5::Core>)
+    set(VELMORA_QT_CORE_DLL_NAME $<TARGET_FILE_NAME:Qt5::Core>)
   endif()
   set(VELMORA_QT_VERSION ${Qt5Core_VERSION})
 else()

@@ -1,4 +1,5 @@
-// The functions that the host resolves by name in the shared library.
+// The functions that the host resolves by name in the shared library. A host
+// compiler of C++98 can include it.
 #pragma once
 
 #include "driver/export.h"
@@ -6,6 +7,10 @@
 #include "driver/host_records.h"
 
 #include <QList>
+
+#if defined(VELMORA_CXX11)
+#include <type_traits>
+#endif
 
 extern "C" {
 
@@ -33,12 +38,32 @@ VELMORA_EXPORT qint32 SetRegisterData(const QString *name, qint32 area, const QS
 // Pointer types for hosts that resolve the exports at run time, one per
 // name of the export list: SetComInfoFn and so on.
 namespace velmora_exports {
-#define VELMORA_EXPORT_POINTER_TYPE(name) using name##Fn = decltype(&::name);
-VELMORA_EXPORT_LIST(VELMORA_EXPORT_POINTER_TYPE)
-#undef VELMORA_EXPORT_POINTER_TYPE
+typedef void (*SetComInfoFn)(ComInfo *info);
+typedef void (*RegistCallBackFuncIntfFn)(NotifyCallback callback, qint32 context);
+typedef void (*FlashLocalRegisterFn)(qint32 first, qint32 second, qint32 third);
+typedef qint32 (*QueryFinishFlagFn)();
+typedef qint32 (*PLCAddressChangeIntefFn)(qint32 area, const QString *addressText);
+typedef qint32 (*ReCreatReadVarListFn)(const QList<HostVarDesc *> *variables);
+typedef qint32 (*AddListReadVarFn)(const VarInfo *request);
+typedef qint32 (*AddListWriteVarFn)(const VarInfo *request, qint32 appendAlways);
+typedef qint32 (*AddListOnceReadVarFn)(VarInfo *request, qint32 appendUnchanged);
+typedef RequestFrame *(*ComCommunicationFn)();
+typedef VarInfo *(*DataComFn)(const QByteArray *reply, qint32 length);
+typedef qint32 (*GetRegisterDataFn)(void *unused, qint32 area, const QString *addressText, qint32 station,
+                                    QByteArray *output, qint32 count);
+typedef qint32 (*SetRegisterDataFn)(const QString *name, qint32 area, const QString *addressText, qint32 station,
+                                    const QByteArray *values, qint32 count, qint32 ownerKind, qint32 ownerId);
+
+#if defined(VELMORA_CXX11)
+// Each pointer type is the type of its function, for every name of the list.
+#define VELMORA_EXPORT_POINTER_CHECK(name) \
+    static_assert(std::is_same<name##Fn, decltype(&::name)>::value, #name "Fn is the type of " #name);
+VELMORA_EXPORT_LIST(VELMORA_EXPORT_POINTER_CHECK)
+#undef VELMORA_EXPORT_POINTER_CHECK
+#endif
 
 // The names, in the list's order.
 #define VELMORA_EXPORT_NAME(name) #name,
-inline constexpr const char *kExportNames[] = {VELMORA_EXPORT_LIST(VELMORA_EXPORT_NAME)};
+static const char *const kExportNames[] = {VELMORA_EXPORT_LIST(VELMORA_EXPORT_NAME)};
 #undef VELMORA_EXPORT_NAME
 }  // namespace velmora_exports

@@ -1,7 +1,8 @@
 // Records shared with the host runtime. The host is built separately, so the
 // member order, widths and signedness here are binding: a 32-bit build gives
 // exactly the host's offsets, a 64-bit build the natural layout of the same
-// members. Both are asserted at the end of this file.
+// members. Both are asserted at the end of this file (with C++11). A host
+// compiler of C++98 can include it.
 #pragma once
 
 #include "driver/codes.h"
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
 
 // The host's settings and status record. The driver keeps a pointer to it and
 // reads it afresh at every use; it never touches a byte beyond +75.
@@ -35,20 +35,24 @@ struct ComInfo {
 
 // One read or write request; also the result record that DataCom returns.
 struct VarInfo {
-    qint32 ownerKind = 0;   // requester's kind; selects the result code offset
-    qint32 ownerId = 0;     // requester's identifier
-    qint32 direction = 0;   // 0 read, 1 write
-    qint32 modeTag = 0;     // copy of frameMode, never tested
-    qint32 originTag = 0;   // compared with localTag to choose the reply check
-    qint32 resultCode = 0;  // result of the last DataCom (in lastResult)
+    VarInfo()
+        : ownerKind(0), ownerId(0), direction(0), modeTag(0), originTag(0), resultCode(0), area(0), address(0),
+          station(0), count(0), aux1(0), aux2(0) {}
+
+    qint32 ownerKind;   // requester's kind; selects the result code offset
+    qint32 ownerId;     // requester's identifier
+    qint32 direction;   // 0 read, 1 write
+    qint32 modeTag;     // copy of frameMode, never tested
+    qint32 originTag;   // compared with localTag to choose the reply check
+    qint32 resultCode;  // result of the last DataCom (in lastResult)
     QString name;
     QString addressText;
-    qint32 area = 0;     // 0..6 bit areas, 7..10 word areas
-    qint32 address = 0;  // start address; unit depends on list and area
-    qint32 station = 0;
-    qint32 count = 0;
-    qint32 aux1 = 0;
-    qint32 aux2 = 0;
+    qint32 area;     // 0..6 bit areas, 7..10 word areas
+    qint32 address;  // start address; unit depends on list and area
+    qint32 station;
+    qint32 count;
+    qint32 aux1;
+    qint32 aux2;
     QByteArray data;  // value bytes of a write request
 };
 
@@ -65,20 +69,23 @@ struct HostVarDesc {
 
 // An encoded request frame; ComCommunication hands the host a pointer to it.
 struct RequestFrame {
+    RequestFrame() : frameLength(0), replyLength(0), dataOffset(0), dataLength(0), reserved() {}
+
     QByteArray frameBytes;
-    qint32 frameLength = 0;
-    qint32 replyLength = 0;
-    qint32 dataOffset = 0;
-    qint32 dataLength = 0;
+    qint32 frameLength;
+    qint32 replyLength;
+    qint32 dataOffset;
+    qint32 dataLength;
     VarInfo request;
-    qint32 reserved[3] = {0, 0, 0};
+    qint32 reserved[3];
 };
 
 // Host function called when a one-time read ends: (notifyId, ownerKind,
 // ownerId, status), status 1 completed, 2 failed.
 typedef void (*NotifyCallback)(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status);
 
-// Qt value types must be one pointer wide, as the host's Qt5 has them.
+#if defined(VELMORA_CXX11)
+// Qt value types must be one pointer wide, as the host's Qt has them.
 static_assert(sizeof(QString) == sizeof(void *), "QString must be one pointer wide");
 static_assert(sizeof(QByteArray) == sizeof(void *), "QByteArray must be one pointer wide");
 
@@ -162,3 +169,4 @@ static_assert(offsetof(RequestFrame, request) == 24, "RequestFrame layout");
 static_assert(offsetof(RequestFrame, reserved) == 96, "RequestFrame layout");
 static_assert(sizeof(RequestFrame) == 112, "RequestFrame layout");
 #endif
+#endif  // VELMORA_CXX11

@@ -2,14 +2,16 @@
 # checks them against the library's export list (exports.map, made from
 # driver/export_list.h):
 # exactly those functions under their plain, undecorated names, the class
-# Velmora with its constructor and nothing else; and no DLL besides Qt5 Core
+# Velmora with its constructor and nothing else; and it imports the Qt Core
+# DLL of the build (QtCore4.dll or Qt5Core.dll) and no DLL besides that one
 # and Windows' own (the compiler's runtime is linked in).
 #
-# cmake -DOBJDUMP=... -DCXXFILT=... -DLIBRARY=velmora.dll -DEXPORTS_MAP=... -P export_table.cmake
+# cmake -DOBJDUMP=... -DCXXFILT=... -DLIBRARY=velmora.dll -DEXPORTS_MAP=... -DQT_CORE_DLL=QtCore4.dll
+#       -P export_table.cmake
 
 cmake_minimum_required(VERSION 3.17)
 
-set(kImports KERNEL32.dll msvcrt.dll Qt5Core.dll)
+set(kImports KERNEL32.dll msvcrt.dll ${QT_CORE_DLL})
 
 # The names that the export list makes global, C++ ones in their demangled form.
 file(READ "${EXPORTS_MAP}" map)
@@ -78,10 +80,15 @@ foreach(dll IN LISTS imports)
   endif()
 endforeach()
 
+set(noQt "")
+if(NOT QT_CORE_DLL IN_LIST imports)
+  set(noQt "${QT_CORE_DLL} is not imported\n")
+endif()
+
 list(LENGTH exported count)
 message(STATUS "${count} exports: ${exported}")
 message(STATUS "imports: ${imports}")
-if(unexpected OR missing OR foreign)
+if(unexpected OR missing OR foreign OR noQt)
   message(FATAL_ERROR "unexpected exports: ${unexpected}\nmissing exports: ${missing}\n"
-                      "DLLs besides Qt5 Core and Windows' own: ${foreign}")
+                      "DLLs besides ${QT_CORE_DLL} and Windows' own: ${foreign}\n${noQt}")
 endif()
