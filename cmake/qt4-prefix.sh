@@ -5,12 +5,14 @@
 # unchanged. Prints the prefix's path as its last line.
 #
 # usage: cmake/qt4-prefix.sh linux64|linux32|win32 [JOBS]
+#        cmake/qt4-prefix.sh --check   (only whether a source can be found)
 #   QT4_SOURCE      the source tarball (or an unpacked source folder); default:
 #                   ../shared/qt4/qt-4.8-core-src.tar.xz beside the repository
 #   VELMORA_CACHE   where prefixes are kept; default: ~/.cache/velmora
 # The prefix is VELMORA_CACHE/qt4-4.8.7-TARGET. It is built in a scratch
 # folder beside it and moved into place only when complete, so a reader never
 # sees half a prefix; a lock keeps two runs from building the same one.
+# Exits with 3 when no source can be found.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,6 +41,7 @@ case "$TARGET" in
   linux64) QT_OPTIONS+=(-platform linux-g++-64) ;;
   linux32) QT_OPTIONS+=(-platform linux-g++-32) ;;
   win32) QT_OPTIONS+=(-platform linux-g++-64 -xplatform win32-g++ -device-option CROSS_COMPILE=i686-w64-mingw32-) ;;
+  --check) ;;
   *) say "unknown target '$TARGET' (linux64, linux32 or win32)"; exit 2 ;;
 esac
 
@@ -57,6 +60,7 @@ if [ -z "$SOURCE" ]; then
   SOURCE="$(cd "$(dirname "$DEFAULT_SOURCE")" && pwd)/$(basename "$DEFAULT_SOURCE")"
 fi
 [ -e "$SOURCE" ] || { say "QT4_SOURCE=$SOURCE does not exist"; source_missing; }
+[ "$TARGET" = --check ] && exit 0
 
 # The stamp names what the prefix was built from; a change rebuilds it.
 source_id() {
