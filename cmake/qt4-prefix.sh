@@ -96,18 +96,6 @@ logged() {
   "$@" >>"$log" 2>&1 || { tail -n 60 "$log" >&2; say "failed: $* (whole log: $log)"; exit 1; }
 }
 
-# The compilers of the POSIX thread variant under the plain names that the
-# win32-g++ mkspec uses (the ones the driver's Windows build uses too).
-cross_bin() {
-  local dir="$WORK/cross-bin" t
-  mkdir -p "$dir"
-  for t in gcc g++; do ln -sf "$(command -v i686-w64-mingw32-$t-posix)" "$dir/i686-w64-mingw32-$t"; done
-  for t in ar ranlib nm objcopy objdump strip windres ld as dlltool; do
-    ln -sf "$(command -v i686-w64-mingw32-$t)" "$dir/i686-w64-mingw32-$t"
-  done
-  printf '%s' "$dir"
-}
-
 say "Qt $VERSION Core for $TARGET: building into $PREFIX (once; log in $WORK)"
 start=$SECONDS
 if [ -d "$SOURCE" ]; then
@@ -119,7 +107,10 @@ fi
 src="$WORK/src"
 if [ "$TARGET" = win32 ]; then
   sed -i "s/^QMAKE_LFLAGS[[:space:]]*=.*/QMAKE_LFLAGS = $WIN32_LFLAGS/" "$src/mkspecs/win32-g++/qmake.conf"
-  PATH="$(cross_bin):$PATH"
+  # Qt's Windows build copies each DLL into the prefix's bin/ as soon as it is
+  # linked (DLLDESTDIR); only the install below may put anything there.
+  sed -i '/^win32:!wince\*:DLLDESTDIR = /d' "$src/src/qbase.pri"
+  PATH="$("$ROOT/cmake/mingw-bin.sh" "$WORK/cross-bin"):$PATH"
   export PATH
 fi
 export MAKEFLAGS="-j$JOBS"

@@ -66,18 +66,6 @@ ensure_deb_src() {
   DEBIAN_FRONTEND=noninteractive apt-get update -qq
 }
 
-# The compilers of the POSIX thread variant under the plain names that Qt's
-# win32-g++ mkspec uses, whichever variant the system's alternatives choose.
-cross_bin() {
-  local dir="$WORK/cross-bin" t
-  mkdir -p "$dir"
-  for t in gcc g++; do ln -sf "$(command -v i686-w64-mingw32-$t-posix)" "$dir/i686-w64-mingw32-$t"; done
-  for t in ar ranlib nm objcopy objdump strip windres ld as dlltool; do
-    ln -sf "$(command -v i686-w64-mingw32-$t)" "$dir/i686-w64-mingw32-$t"
-  done
-  printf '%s' "$dir"
-}
-
 build_qt() {
   ensure_deb_src
   local version stamp
@@ -96,7 +84,7 @@ build_qt() {
   local src
   src="$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d -name "$QT_SOURCE-*" | head -n 1)"
   local bin
-  bin="$(cross_bin)"
+  bin="$("$ROOT/cmake/mingw-bin.sh" "$WORK/cross-bin")"
   (
     cd "$WORK/qt"
     export PATH="$bin:$PATH" MAKEFLAGS="-j$JOBS"
