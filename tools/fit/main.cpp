@@ -106,10 +106,9 @@ std::string QtVersionIn(const VersionInfo &version) {
     return std::string();
 }
 
-// "0.1.0" for the package names, from the version resource when there is one.
+// "0.1.0" for the package names: the first three numbers of the file
+// version, as the packages are named.
 std::string PackageVersion(const Dll &driver) {
-    const auto product = driver.version.strings.find("ProductVersion");
-    if (product != driver.version.strings.end() && !product->second.empty()) return product->second;
     if (!driver.version.present) return "VERSION";
     const unsigned *v = driver.version.fileVersion;
     return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]);
