@@ -17,32 +17,24 @@ void Complain(const char *what, const char *port) {
                  static_cast<unsigned long>(GetLastError()));
 }
 
-// ReadFile returns what is waiting at once, even nothing.
-COMMTIMEOUTS ReturnAtOnce() {
+COMMTIMEOUTS Timeouts(DWORD readInterval, DWORD readMultiplier, DWORD readConstant, DWORD writeConstant) {
     COMMTIMEOUTS t;
     std::memset(&t, 0, sizeof t);
-    t.ReadIntervalTimeout = MAXDWORD;
+    t.ReadIntervalTimeout = readInterval;
+    t.ReadTotalTimeoutMultiplier = readMultiplier;
+    t.ReadTotalTimeoutConstant = readConstant;
+    t.WriteTotalTimeoutConstant = writeConstant;
     return t;
 }
+
+// ReadFile returns what is waiting at once, even nothing.
+COMMTIMEOUTS ReturnAtOnce() { return Timeouts(MAXDWORD, 0, 0, 0); }
 
 // ReadFile waits for all the bytes asked for, at most totalMs in all.
-COMMTIMEOUTS WholeWithin(DWORD totalMs) {
-    COMMTIMEOUTS t;
-    std::memset(&t, 0, sizeof t);
-    t.ReadTotalTimeoutConstant = totalMs;
-    t.WriteTotalTimeoutConstant = totalMs;
-    return t;
-}
+COMMTIMEOUTS WholeWithin(DWORD totalMs) { return Timeouts(0, 0, totalMs, totalMs); }
 
 // ReadFile returns as soon as any byte has come, or with none after waitMs.
-COMMTIMEOUTS FirstByteWithin(DWORD waitMs) {
-    COMMTIMEOUTS t;
-    std::memset(&t, 0, sizeof t);
-    t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = MAXDWORD;
-    t.ReadTotalTimeoutConstant = waitMs;
-    return t;
-}
+COMMTIMEOUTS FirstByteWithin(DWORD waitMs) { return Timeouts(MAXDWORD, MAXDWORD, waitMs, 0); }
 
 DWORD ReadSome(SerialPort *port, const COMMTIMEOUTS &mode, char *buffer, DWORD size) {
     COMMTIMEOUTS t = mode;
