@@ -109,7 +109,9 @@ void Step(Host *host) {
     const int replyLength = frame->replyLength;
     QByteArray reply;
     Exchange(&host->port, bytes, replyLength, &reply);
-    const qint32 code = host->api.DataCom(&reply, reply.size())->resultCode;
+    const VarInfo *result = host->api.DataCom(&reply, reply.size());
+    if (!result) return;  // only before SetComInfo or from inside the callback
+    const qint32 code = result->resultCode;
     ++host->counts.frames;
     if (code == velmora::kResultAccepted || code == velmora::kResultForeignDecoded) {
         ++host->counts.accepted;
