@@ -27,8 +27,9 @@ typedef RequestFrame *(*ComCommunicationFn)();
 typedef VarInfo *(*DataComFn)(const QByteArray *reply, qint32 length);
 typedef qint32 (*GetRegisterDataFn)(void *unused, qint32 area, const QString *addressText, qint32 station,
                                     QByteArray *output, qint32 count);
-typedef qint32 (*SetRegisterDataFn)(const QString *name, qint32 area, const QString *addressText, qint32 station,
-                                    const QByteArray *values, qint32 count, qint32 ownerKind, qint32 ownerId);
+typedef qint32 (*SetRegisterDataFn)(const QString *name, qint32 area, const QString *addressText,
+                                    qint32 station, const QByteArray *values, qint32 count, qint32 ownerKind,
+                                    qint32 ownerId);
 
 struct DriverApi {
     HMODULE library;

@@ -30,11 +30,11 @@ const qint32 kNotifyId = 77;  // comes back as the callback's first argument
 const qint32 kOwnerKindScreen = 1;
 const qint32 kOwnerKindRecipe = 3;
 const qint32 kOwnerIdRecipe = 42;
-const int kAttempts = 5;      // writes and one-time reads tried again after a failure
-const int kPassesAfter = 2;   // read passes after which a value is the PLC's
+const int kAttempts = 5;     // writes and one-time reads tried again after a failure
+const int kPassesAfter = 2;  // read passes after which a value is the PLC's
 const DWORD kIdleMs = 20;
 const DWORD kScreenPeriodMs = 200;
-const int kScreenLinesEvery = 25; // screen refreshes per printed line
+const int kScreenLinesEvery = 25;  // screen refreshes per printed line
 
 // One variable as a screen shows it: area, hexadecimal address text, points.
 struct ScreenVariable {
@@ -46,9 +46,9 @@ struct ScreenVariable {
 
 // Every area once; areas 3 and 8 are written from 8000.
 const ScreenVariable kScreen[] = {
-    {"inputs", 0, "0", 64},    {"outputs", 1, "10", 40}, {"flags", 2, "5", 100},  {"markers", 3, "8010", 150},
-    {"timers", 4, "40", 64},   {"alarms", 5, "0", 40},   {"steps", 6, "3F0", 16}, {"words", 7, "0", 300},
-    {"high", 8, "8100", 90},   {"params", 9, "10", 40},  {"status", 10, "3F0", 16},
+    {"inputs", 0, "0", 64},  {"outputs", 1, "10", 40}, {"flags", 2, "5", 100},    {"markers", 3, "8010", 150},
+    {"timers", 4, "40", 64}, {"alarms", 5, "0", 40},   {"steps", 6, "3F0", 16},   {"words", 7, "0", 300},
+    {"high", 8, "8100", 90}, {"params", 9, "10", 40},  {"status", 10, "3F0", 16},
 };
 const int kScreenCount = sizeof kScreen / sizeof kScreen[0];
 const ScreenVariable kSetpoint = {"setpoint", 7, "10", 1};  // inside "words"
@@ -72,7 +72,7 @@ struct Counts {
     long drops;    // given up after the retries
     long late;     // replies that came after the timeout, thrown away
     long discarded;
-    long passes;   // read passes the driver reported
+    long passes;  // read passes the driver reported
 };
 
 struct Host {
@@ -138,6 +138,7 @@ bool RunPasses(Host *host, int passes) {
 // GetRegisterData's bytes as text: bit areas one digit per point, word
 // areas four hex digits per word (the driver gives each word low byte first).
 QByteArray ValuesText(qint32 area, const QByteArray &bytes, qint32 count) {
+    if (bytes.size() < (area < 7 ? count : 2 * count)) return "refused";
     QByteArray text;
     char word[8];
     for (int i = 0; i < count; ++i) {
@@ -162,8 +163,9 @@ QByteArray ReadValues(Host *host, const ScreenVariable &v) {
 
 void OnNotify(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
     if (ownerKind != kOwnerKindRecipe || ownerId != kOwnerIdRecipe || !g_once.host) return;
-    std::printf("once: callback notifyId=%ld ownerKind=%ld ownerId=%ld status=%ld\n", static_cast<long>(notifyId),
-                static_cast<long>(ownerKind), static_cast<long>(ownerId), static_cast<long>(status));
+    std::printf("once: callback notifyId=%ld ownerKind=%ld ownerId=%ld status=%ld\n",
+                static_cast<long>(notifyId), static_cast<long>(ownerKind), static_cast<long>(ownerId),
+                static_cast<long>(status));
     // The callback may read the values that just came in.
     if (status == velmora::kNotifyCompleted) g_once.values = ReadValues(g_once.host, kRecipe);
     InterlockedExchange(&g_once.status, status);
@@ -254,8 +256,8 @@ bool WriteAndReadBack(Host *host, unsigned value) {
         }
         if (!RunPasses(host, kPassesAfter)) return false;
         const unsigned back = ReadWord(host, kSetpoint);
-        std::printf("write: 7:%s = %u (attempt %d), read back after %d read passes: %u\n", kSetpoint.address, value,
-                    attempt, kPassesAfter, back);
+        std::printf("write: 7:%s = %u (attempt %d), read back after %d read passes: %u\n", kSetpoint.address,
+                    value, attempt, kPassesAfter, back);
         if (back == value) return true;
     }
     return false;
@@ -307,8 +309,9 @@ bool WriteValues(Host *host, const char *path) {
     for (int i = 0; i <= kScreenCount; ++i) {
         const ScreenVariable &v = i < kScreenCount ? kScreen[i] : kRecipe;
         std::fprintf(file, "station %ld area %ld address %s count %ld values %s name %s\n",
-                     static_cast<long>(kStation), static_cast<long>(v.area), v.address, static_cast<long>(v.count),
-                     ValuesText(v.area, ReadValues(host, v), v.count).constData(), v.name);
+                     static_cast<long>(kStation), static_cast<long>(v.area), v.address,
+                     static_cast<long>(v.count), ValuesText(v.area, ReadValues(host, v), v.count).constData(),
+                     v.name);
     }
     return !path || std::fclose(file) == 0;
 }
@@ -326,8 +329,8 @@ bool Communicate(Host *host, const Options &options) {
 
 void PrintSummary(const Host &host) {
     const Counts &c = host.counts;
-    std::printf("summary frames=%ld accepted=%ld retries=%ld drops=%ld late=%ld discarded=%ld passes=%ld\n", c.frames,
-                c.accepted, c.retries, c.drops, c.late, c.discarded, c.passes);
+    std::printf("summary frames=%ld accepted=%ld retries=%ld drops=%ld late=%ld discarded=%ld passes=%ld\n",
+                c.frames, c.accepted, c.retries, c.drops, c.late, c.discarded, c.passes);
 }
 
 int Run(const Options &options) {
@@ -383,16 +386,26 @@ bool ParseOptions(int argc, char **argv, Options *o) {
         const char *name = argv[i];
         const char *value = argv[i + 1];
         DWORD n = 0;
-        if (!std::strcmp(name, "--port")) o->port = value;
-        else if (!std::strcmp(name, "--dll")) o->dll = value;
-        else if (!std::strcmp(name, "--values")) o->values = value;
-        else if (!ParseNumber(value, &n)) return false;
-        else if (!std::strcmp(name, "--baud")) o->baud = n;
-        else if (!std::strcmp(name, "--timeout")) o->timeoutMs = n;
-        else if (!std::strcmp(name, "--seconds")) o->seconds = n;
-        else if (!std::strcmp(name, "--passes")) o->passes = n;
-        else if (!std::strcmp(name, "--setpoint") && n <= 0xFFFF) o->setpoint = n;
-        else return false;
+        if (!std::strcmp(name, "--port"))
+            o->port = value;
+        else if (!std::strcmp(name, "--dll"))
+            o->dll = value;
+        else if (!std::strcmp(name, "--values"))
+            o->values = value;
+        else if (!ParseNumber(value, &n))
+            return false;
+        else if (!std::strcmp(name, "--baud"))
+            o->baud = n;
+        else if (!std::strcmp(name, "--timeout"))
+            o->timeoutMs = n;
+        else if (!std::strcmp(name, "--seconds"))
+            o->seconds = n;
+        else if (!std::strcmp(name, "--passes"))
+            o->passes = n;
+        else if (!std::strcmp(name, "--setpoint") && n <= 0xFFFF)
+            o->setpoint = n;
+        else
+            return false;
     }
     return argc % 2 == 1;
 }

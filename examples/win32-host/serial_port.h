@@ -12,8 +12,8 @@ struct LineSettings {
     const char *port;  // "COM1"; ports above COM9 need "\\\\.\\COM10"
     DWORD baud;
     BYTE dataBits;
-    BYTE parity;    // NOPARITY, EVENPARITY, ...
-    BYTE stopBits;  // ONESTOPBIT, TWOSTOPBITS
+    BYTE parity;      // NOPARITY, EVENPARITY, ...
+    BYTE stopBits;    // ONESTOPBIT, TWOSTOPBITS
     DWORD timeoutMs;  // the PLC's answer time, on top of the bytes' line time
 };
 

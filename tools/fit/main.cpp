@@ -164,7 +164,8 @@ void PrintMsvcBuild(int qtMajor) {
 }
 
 // The names velmora.dll imports from its Qt Core that the host's lacks.
-std::vector<std::string> Missing(const std::vector<std::string> &imported, const std::vector<std::string> &exported) {
+std::vector<std::string> Missing(const std::vector<std::string> &imported,
+                                 const std::vector<std::string> &exported) {
     const std::set<std::string> available(exported.begin(), exported.end());
     std::vector<std::string> missing;
     for (const std::string &name : imported) {
@@ -175,7 +176,8 @@ std::vector<std::string> Missing(const std::vector<std::string> &imported, const
 
 // Why the driver does not fit the host's Qt Core, each reason with what the
 // host needs instead; empty when it fits.
-int Judge(const Dll &driver, int driverMajor, const std::vector<std::string> &imported, const Dll &qt, int qtMajor) {
+int Judge(const Dll &driver, int driverMajor, const std::vector<std::string> &imported, const Dll &qt,
+          int qtMajor) {
     std::size_t gcc = 0, msvc = 0;
     const Decoration hostDecoration = DecorationOf(qt.image.exports, &gcc, &msvc);
     const Decoration driverDecoration = DecorationOf(imported, &gcc, &msvc);
@@ -203,13 +205,15 @@ int Judge(const Dll &driver, int driverMajor, const std::vector<std::string> &im
     }
     const std::vector<std::string> missing = Missing(imported, qt.image.exports);
     if (!missing.empty()) {
-        std::printf("DOES NOT FIT: the host's Qt Core lacks %zu of the %zu Qt functions that velmora.dll uses:\n",
-                    missing.size(), imported.size());
+        std::printf(
+            "DOES NOT FIT: the host's Qt Core lacks %zu of the %zu Qt functions that velmora.dll uses:\n",
+            missing.size(), imported.size());
         for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i)
             std::printf("    %s\n", missing[i].c_str());
-        std::printf("  The host's Qt is older than the Qt this velmora.dll is built against%s%s%s.\n"
-                    "  Build velmora.dll against the host's own Qt (INTEGRATION.md, \"Building velmora.dll\").\n",
-                    builtWith.empty() ? "" : " (", builtWith.c_str(), builtWith.empty() ? "" : ")");
+        std::printf(
+            "  The host's Qt is older than the Qt this velmora.dll is built against%s%s%s.\n"
+            "  Build velmora.dll against the host's own Qt (INTEGRATION.md, \"Building velmora.dll\").\n",
+            builtWith.empty() ? "" : " (", builtWith.c_str(), builtWith.empty() ? "" : ")");
         return kExitDoesNotFit;
     }
     std::printf("all %zu Qt functions that velmora.dll imports are in the host's Qt Core\n", imported.size());
@@ -278,11 +282,12 @@ int Run(const std::string &folder) {
 
 int main(int argc, char **argv) {
     if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        std::fprintf(stderr,
-                     "usage: velmora-fit HOST_FOLDER\n"
-                     "Says whether the velmora.dll beside velmora-fit.exe fits the host whose QtCore4.dll or\n"
-                     "Qt5Core.dll is in HOST_FOLDER, or which package or build the host needs.\n"
-                     "Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error.\n");
+        std::fprintf(
+            stderr,
+            "usage: velmora-fit HOST_FOLDER\n"
+            "Says whether the velmora.dll beside velmora-fit.exe fits the host whose QtCore4.dll or\n"
+            "Qt5Core.dll is in HOST_FOLDER, or which package or build the host needs.\n"
+            "Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error.\n");
         return velmora_fit::kExitUsage;
     }
     return velmora_fit::Run(argv[1]);

@@ -196,7 +196,8 @@ std::string MachineName(std::uint16_t machine) {
     return "machine " + std::to_string(machine);
 }
 
-Decoration DecorationOf(const std::vector<std::string> &names, std::size_t *gccNames, std::size_t *msvcNames) {
+Decoration DecorationOf(const std::vector<std::string> &names, std::size_t *gccNames,
+                        std::size_t *msvcNames) {
     *gccNames = 0;
     *msvcNames = 0;
     for (const std::string &name : names) {

@@ -53,8 +53,8 @@ void ReadFixed(const Block &b, std::size_t at, std::size_t size, VersionInfo *in
 
 // One node and its children; the strings are the text nodes two levels
 // below "StringFileInfo".
-void Walk(const Block &b, std::size_t at, std::size_t end, const std::string &grandparent, const std::string &parent,
-          int depth, VersionInfo *info) {
+void Walk(const Block &b, std::size_t at, std::size_t end, const std::string &grandparent,
+          const std::string &parent, int depth, VersionInfo *info) {
     while (depth < kMaxDepth && at + kNodeHeaderBytes <= end) {
         const std::size_t length = b.u16(at);
         const std::size_t valueLength = b.u16(at + 2);
