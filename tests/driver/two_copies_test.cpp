@@ -61,6 +61,18 @@ private:
     fs::path path;
 };
 
+// A read list of one variable: four words of area 7 from address 0.
+struct OneVariable {
+    OneVariable() {
+        variable.area = 7;
+        variable.addressText = "0";
+        variable.count = 4;
+        list.append(&variable);
+    }
+    HostVarDesc variable{};
+    QList<HostVarDesc *> list;
+};
+
 TEST(TwoCopies, AreTwoDriversThatShareNothing) {
     const CopiedLibrary copy;
     auto first = std::make_unique<Driver>(VELMORA_LIBRARY_PATH);
@@ -70,13 +82,8 @@ TEST(TwoCopies, AreTwoDriversThatShareNothing) {
     first->SetUp();
     second->SetUp();
 
-    HostVarDesc variable{};
-    variable.area = 7;
-    variable.addressText = "0";
-    variable.count = 4;
-    QList<HostVarDesc *> variables;
-    variables.append(&variable);
-    EXPECT_EQ(first->reCreatReadVarList(&variables), 1);
+    const OneVariable variables;
+    EXPECT_EQ(first->reCreatReadVarList(&variables.list), 1);
     EXPECT_NE(first->comCommunication(), nullptr) << "the first driver reads its list";
     EXPECT_EQ(second->comCommunication(), nullptr) << "the copy has no read list of its own";
 
@@ -100,13 +107,8 @@ TEST(TwoCopies, TheSameFileLoadedTwiceIsOneDriver) {
     ASSERT_TRUE(again.ready()) << again.library.error();
     first.SetUp();
 
-    HostVarDesc variable{};
-    variable.area = 7;
-    variable.addressText = "0";
-    variable.count = 4;
-    QList<HostVarDesc *> variables;
-    variables.append(&variable);
-    ASSERT_EQ(first.reCreatReadVarList(&variables), 1);
+    const OneVariable variables;
+    ASSERT_EQ(first.reCreatReadVarList(&variables.list), 1);
     const RequestFrame *frame = first.comCommunication();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(again.comCommunication(), frame) << "the second load reaches the same frame in flight";
