@@ -54,7 +54,7 @@ trap cleanup EXIT
 # The prefix's files are hard links to the template's (Wine only reads
 # them); the registry, which this run changes, is a copy.
 if [ -f "$TEMPLATE/system.reg" ]; then
-  cp -al "$TEMPLATE" "$WINEPREFIX"
+  cp -al "$TEMPLATE" "$WINEPREFIX" 2>/dev/null || { rm -rf "$WINEPREFIX"; cp -a "$TEMPLATE" "$WINEPREFIX"; }  # another file system
   for reg in "$WINEPREFIX"/*.reg; do cp --remove-destination "$TEMPLATE/$(basename "$reg")" "$reg"; done
 else
   echo "no Wine prefix at $TEMPLATE: making one"
