@@ -39,13 +39,19 @@ qint64 BucketUs(qint64 spanUs) {
 
 // Events that fall into the run's time buckets, by bucket.
 struct Buckets {
-    Buckets(const RunRecord &record) : startUs(record.startUs), widthUs(BucketUs(record.endUs - record.startUs)) {
+    explicit Buckets(const RunRecord &record)
+        : startUs(record.startUs), widthUs(BucketUs(record.endUs - record.startUs)) {
         count = static_cast<int>((record.endUs - record.startUs) / widthUs) + 1;
     }
-    int Of(qint64 us) const { return static_cast<int>(qBound<qint64>(0, (us - startUs) / widthUs, count - 1)); }
+    int Of(qint64 us) const {
+        return static_cast<int>(qBound<qint64>(0, (us - startUs) / widthUs, count - 1));
+    }
     double Middle(int bucket) const { return Seconds(startUs + bucket * widthUs + widthUs / 2); }
-    QJsonObject Describe() const {
-        return {{"aggregated", true}, {"bucketSeconds", widthUs / kMicrosecondsPerSecond}};
+    // A thinned series: its bucket width and its arrays.
+    QJsonObject Describe(std::initializer_list<QPair<QString, QJsonValue>> arrays) const {
+        QJsonObject series{{"aggregated", true}, {"bucketSeconds", widthUs / kMicrosecondsPerSecond}};
+        for (const auto &[key, value] : arrays) series[key] = value;
+        return series;
     }
 
     qint64 startUs;
@@ -64,8 +70,12 @@ QJsonObject StationTotals(int station, const QVector<ExchangeEvent> &exchanges, 
         retries += event.outcome == Outcome::kRejected ? 1 : 0;
         drops += event.outcome == Outcome::kDropped ? 1 : 0;
     }
-    QJsonObject totals{{"frames", frames}, {"accepted", accepted}, {"retries", retries},
-                       {"drops", drops},   {"late", late},         {"lossPercent", frames ? Rounded((frames - accepted) * kPercent / frames, 2) : 0.0}};
+    QJsonObject totals{{"frames", frames},
+                       {"accepted", accepted},
+                       {"retries", retries},
+                       {"drops", drops},
+                       {"late", late},
+                       {"lossPercent", frames ? Rounded((frames - accepted) * kPercent / frames, 2) : 0.0}};
     if (station >= 0) totals["station"] = station;
     return totals;
 }
@@ -98,7 +108,10 @@ QJsonObject Histogram(const QVector<float> &sorted) {
     for (int bin = 0; bin < kHistogramBins; ++bin) {
         int n = 0;
         const bool last = bin == kHistogramBins - 1;
-        while (at < sorted.size() && (last || sorted[at] < edge[bin + 1])) ++at, ++n;
+        while (at < sorted.size() && (last || sorted[at] < edge[bin + 1])) {
+            ++at;
+            ++n;
+        }
         edges << Ms(edge[bin]);
         counts << n;
     }
@@ -129,7 +142,10 @@ QJsonObject ResponseTimes(const RunRecord &record) {
     result["histogram"] = Histogram(sorted);
     if (ms.size() <= kMaxPointsPerSeries) {
         QJsonArray t, values;
-        for (int i = 0; i < ms.size(); ++i) t << Seconds(times[i]), values << Ms(ms[i]);
+        for (int i = 0; i < ms.size(); ++i) {
+            t << Seconds(times[i]);
+            values << Ms(ms[i]);
+        }
         result["over"] = QJsonObject{{"aggregated", false}, {"t", t}, {"ms", values}};
         return result;
     }
@@ -141,12 +157,13 @@ QJsonObject ResponseTimes(const RunRecord &record) {
         QVector<float> &values = perBucket[b];
         if (values.isEmpty()) continue;
         std::sort(values.begin(), values.end());
-        t << buckets.Middle(b), low << Ms(values.first()), middle << Ms(Quantile(values, 0.5));
-        high << Ms(values.last()), n << values.size();
+        t << buckets.Middle(b);
+        low << Ms(values.first());
+        middle << Ms(Quantile(values, 0.5));
+        high << Ms(values.last());
+        n << values.size();
     }
-    QJsonObject over = buckets.Describe();
-    over["t"] = t, over["min"] = low, over["median"] = middle, over["max"] = high, over["n"] = n;
-    result["over"] = over;
+    result["over"] = buckets.Describe({{"t", t}, {"min", low}, {"median", middle}, {"max", high}, {"n", n}});
     return result;
 }
 
@@ -170,31 +187,41 @@ QJsonObject Passes(const RunRecord &record) {
     if (passes.isEmpty()) return result;
     QJsonArray t, ms, line;
     if (passes.size() <= kMaxPointsPerSeries) {
-        for (const PassEvent &pass : passes)
-            t << Seconds(pass.atUs), ms << Ms(pass.ms), line << OrNull(Ms(pass.lineMs), pass.lineMs >= 0);
+        for (const PassEvent &pass : passes) {
+            t << Seconds(pass.atUs);
+            ms << Ms(pass.ms);
+            line << OrNull(Ms(pass.lineMs), pass.lineMs >= 0);
+        }
         result["over"] = QJsonObject{{"aggregated", false}, {"t", t}, {"ms", ms}, {"lineMs", line}};
         return result;
     }
     const Buckets buckets(record);
-    struct Sums { int n = 0, lines = 0; double min = 0, max = 0, sum = 0, lineSum = 0; };
+    struct Sums {
+        int n = 0, lines = 0;
+        double min = 0, max = 0, sum = 0, lineSum = 0;
+    };
     QVector<Sums> sums(buckets.count);
     for (const PassEvent &pass : passes) {
         Sums &s = sums[buckets.Of(pass.atUs)];
         s.min = s.n ? qMin<double>(s.min, pass.ms) : pass.ms;
         s.max = s.n ? qMax<double>(s.max, pass.ms) : pass.ms;
-        s.sum += pass.ms, ++s.n;
-        if (pass.lineMs >= 0) s.lineSum += pass.lineMs, ++s.lines;
+        s.sum += pass.ms;
+        ++s.n;
+        if (pass.lineMs < 0) continue;
+        s.lineSum += pass.lineMs;
+        ++s.lines;
     }
     QJsonArray low, high;
     for (int b = 0; b < buckets.count; ++b) {
         const Sums &s = sums[b];
         if (!s.n) continue;
-        t << buckets.Middle(b), low << Ms(s.min), ms << Ms(s.sum / s.n), high << Ms(s.max);
+        t << buckets.Middle(b);
+        low << Ms(s.min);
+        ms << Ms(s.sum / s.n);
+        high << Ms(s.max);
         line << OrNull(Ms(s.lines ? s.lineSum / s.lines : 0), s.lines > 0);
     }
-    QJsonObject over = buckets.Describe();
-    over["t"] = t, over["min"] = low, over["ms"] = ms, over["max"] = high, over["lineMs"] = line;
-    result["over"] = over;
+    result["over"] = buckets.Describe({{"t", t}, {"min", low}, {"ms", ms}, {"max", high}, {"lineMs", line}});
     return result;
 }
 
@@ -208,11 +235,12 @@ QJsonObject Marks(const RunRecord &record, const QVector<qint64> &times) {
     const Buckets buckets(record);
     QVector<int> counts(buckets.count);
     for (qint64 us : times) ++counts[buckets.Of(us)];
-    for (int b = 0; b < buckets.count; ++b)
-        if (counts[b]) t << buckets.Middle(b), n << counts[b];
-    QJsonObject marks = buckets.Describe();
-    marks["t"] = t, marks["n"] = n, marks["count"] = times.size();
-    return marks;
+    for (int b = 0; b < buckets.count; ++b) {
+        if (!counts[b]) continue;
+        t << buckets.Middle(b);
+        n << counts[b];
+    }
+    return buckets.Describe({{"t", t}, {"n", n}, {"count", times.size()}});
 }
 
 QJsonObject Link(const RunRecord &record) {
@@ -245,7 +273,10 @@ QJsonObject Link(const RunRecord &record) {
 // state, the column's index in its chart]; stretches of a state closer than
 // mergeUs join into one, so that a long run keeps a stretch per bucket at most.
 QJsonArray Stretches(const RunRecord &record, const ValueColumn &column, int index, qint64 mergeUs) {
-    struct Stretch { qint64 fromUs, toUs; ValueState state; };
+    struct Stretch {
+        qint64 fromUs, toUs;
+        ValueState state;
+    };
     QVector<Stretch> found;
     int from = -1;
     for (int i = 0; i <= column.states.size(); ++i) {
@@ -254,7 +285,8 @@ QJsonArray Stretches(const RunRecord &record, const ValueColumn &column, int ind
         if (open && !same) {
             const qint64 endUs = i < record.rowTimes.size() ? record.rowTimes[i] : record.endUs;
             const ValueState state = column.states[from];
-            if (!found.isEmpty() && found.last().state == state && record.rowTimes[from] - found.last().toUs < mergeUs) {
+            if (!found.isEmpty() && found.last().state == state &&
+                record.rowTimes[from] - found.last().toUs < mergeUs) {
                 found.last().toUs = endUs;
             } else {
                 found << Stretch{record.rowTimes[from], endUs, state};
@@ -265,7 +297,8 @@ QJsonArray Stretches(const RunRecord &record, const ValueColumn &column, int ind
     }
     QJsonArray stretches;
     for (const Stretch &s : found)
-        stretches << QJsonArray{Seconds(s.fromUs), Seconds(s.toUs), s.state == ValueState::kStale ? "stale" : "not-read", index};
+        stretches << QJsonArray{Seconds(s.fromUs), Seconds(s.toUs),
+                                s.state == ValueState::kStale ? "stale" : "not-read", index};
     return stretches;
 }
 
@@ -296,8 +329,11 @@ QJsonObject ValueChart(const RunRecord &record, const QList<const ValueColumn *>
     QVector<int> used;
     QVector<bool> any(buckets.count, false);
     for (int i = 0; i < rows; ++i) any[buckets.Of(record.rowTimes[i])] = true;
-    for (int b = 0; b < buckets.count; ++b)
-        if (any[b]) t << buckets.Middle(b), used << b;
+    for (int b = 0; b < buckets.count; ++b) {
+        if (!any[b]) continue;
+        t << buckets.Middle(b);
+        used << b;
+    }
     QJsonArray lows, highs;
     for (const ValueColumn *column : columns) {
         QVector<double> low(buckets.count), high(buckets.count);
@@ -311,12 +347,14 @@ QJsonObject ValueChart(const RunRecord &record, const QList<const ValueColumn *>
             read[b] = true;
         }
         QJsonArray l, h;
-        for (int b : used) l << OrNull(low[b], read[b]), h << OrNull(high[b], read[b]);
-        lows << l, highs << h;
+        for (int b : used) {
+            l << OrNull(low[b], read[b]);
+            h << OrNull(high[b], read[b]);
+        }
+        lows << l;
+        highs << h;
     }
-    QJsonObject over = buckets.Describe();
-    over["t"] = t, over["min"] = lows, over["max"] = highs;
-    chart["over"] = over;
+    chart["over"] = buckets.Describe({{"t", t}, {"min", lows}, {"max", highs}});
     return chart;
 }
 
@@ -360,19 +398,21 @@ QJsonObject ReportData(const RunRecord &record) {
     QJsonObject summary;
     for (auto it = record.summary.cbegin(); it != record.summary.cend(); ++it) summary[it.key()] = it.value();
     QJsonArray skipped;
-    QJsonObject data{{"generated", QDateTime::currentDateTime().toString(Qt::ISODate)},
-                     {"inputs", QJsonArray::fromStringList(record.inputs)},
-                     {"notes", QJsonArray::fromStringList(record.notes)},
-                     {"settings", Settings(record)},
-                     {"run", QJsonObject{{"start", Seconds(record.startUs)},
-                                         {"end", Seconds(record.endUs)},
-                                         {"seconds", Rounded((record.endUs - record.startUs) / kMicrosecondsPerSecond, 3)}}},
-                     {"totals", totals},
-                     {"stations", Stations(record)},
-                     {"hostSummary", summary},
-                     {"response", ResponseTimes(record)},
-                     {"passes", passes},
-                     {"link", Link(record)}};
+    QJsonObject data{
+        {"generated", QDateTime::currentDateTime().toString(Qt::ISODate)},
+        {"inputs", QJsonArray::fromStringList(record.inputs)},
+        {"notes", QJsonArray::fromStringList(record.notes)},
+        {"settings", Settings(record)},
+        {"run",
+         QJsonObject{{"start", Seconds(record.startUs)},
+                     {"end", Seconds(record.endUs)},
+                     {"seconds", Rounded((record.endUs - record.startUs) / kMicrosecondsPerSecond, 3)}}},
+        {"totals", totals},
+        {"stations", Stations(record)},
+        {"hostSummary", summary},
+        {"response", ResponseTimes(record)},
+        {"passes", passes},
+        {"link", Link(record)}};
     data["values"] = Values(record, &skipped);
     data["valuesNotCharted"] = skipped;
     return data;

@@ -63,7 +63,8 @@ qint64 LineTime(const QByteArray &line) { return TraceTimeUs(TraceField(line, "t
 
 bool OpenInput(QFile &file, const QString &path) {
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) Fail(kExitUsage, QString("%1: cannot be read: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(kExitUsage, QString("%1: cannot be read: %2").arg(path, file.errorString()));
     return true;
 }
 
@@ -99,8 +100,9 @@ public:
             const bool read = !cell.isEmpty() && cell != "-";
             if (read && !NumberOfCell(cell, &number)) column.numeric = false;
             column.values << (read ? number : 0.0);
-            column.states << (!read ? ValueState::kNotRead
-                                    : stale.contains(column.variable) ? ValueState::kStale : ValueState::kRead);
+            column.states << (!read                             ? ValueState::kNotRead
+                              : stale.contains(column.variable) ? ValueState::kStale
+                                                                : ValueState::kRead);
         }
     }
 
@@ -186,8 +188,9 @@ void AddLinkLossRows(RunRecord *record) {
     if (record->rowTimes.isEmpty()) return;
     for (const LinkEvent &event : record->links) {
         if (!event.lost) continue;
-        const int at = static_cast<int>(std::upper_bound(record->rowTimes.cbegin(), record->rowTimes.cend(),
-                                                         event.atUs) - record->rowTimes.cbegin());
+        const int at = static_cast<int>(
+            std::upper_bound(record->rowTimes.cbegin(), record->rowTimes.cend(), event.atUs) -
+            record->rowTimes.cbegin());
         record->rowTimes.insert(at, event.atUs);
         for (ValueColumn &column : record->columns) {
             const bool before = at > 0 && column.states[at - 1] != ValueState::kNotRead;
@@ -225,7 +228,8 @@ qint64 TraceTimeUs(const QByteArray &text) {
         fraction = qMax<qint64>(0, DigitsAt(text, 20, digits));
         for (int i = digits; i < kFractionDigits; ++i) fraction *= 10;
     }
-    const qint64 seconds = DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    const qint64 seconds =
+        DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
     return seconds * kMicrosecondsPerSecond + fraction;
 }
 
@@ -435,7 +439,8 @@ void ReadReportInputs(const QStringList &paths, const QStringList &chosen, RunRe
             ReadCsvLog(file, reader);
         }
     }
-    if (!chosen.isEmpty() && logs.isEmpty()) Fail(kExitUsage, "--report-vars needs a value log (--log) among the inputs");
+    if (!chosen.isEmpty() && logs.isEmpty())
+        Fail(kExitUsage, "--report-vars needs a value log (--log) among the inputs");
     AddLinkLossRows(record);
 }
 

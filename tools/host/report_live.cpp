@@ -16,7 +16,8 @@ namespace {
 constexpr int kShortHashHexDigits = 16;
 
 QString Quoted(const QString &value) {
-    if (!value.isEmpty() && !value.contains(' ') && !value.contains('"') && !value.contains('\\')) return value;
+    if (!value.isEmpty() && !value.contains(' ') && !value.contains('"') && !value.contains('\\'))
+        return value;
     return '"' + QString(value).replace("\\", "\\\\").replace("\"", "\\\"") + '"';
 }
 
@@ -103,7 +104,8 @@ QString LateLine(int station) {
 }
 
 QString SummaryTraceLine(const QString &summaryLine) {
-    return QString("summary t=%1 %2").arg(WallClockText(WallClockUs()), summaryLine.mid(summaryLine.indexOf(' ') + 1));
+    return QString("summary t=%1 %2")
+        .arg(WallClockText(WallClockUs()), summaryLine.mid(summaryLine.indexOf(' ') + 1));
 }
 
 ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &binding, CommLoop &commLoop,
@@ -115,7 +117,8 @@ ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &bindin
     QMap<QString, const HostVariable *> byColumn;
     for (const HostVariable &variable : variables) {
         record.variables << VariableNote{variable.name, FormatName(variable), variable.station};
-        const int shown = static_cast<int>(ShowValues(variable, ReadRange(driver, PointStates(), variable)).size());
+        const int shown =
+            static_cast<int>(ShowValues(variable, ReadRange(driver, PointStates(), variable)).size());
         for (int i = 0; i < shown; ++i) {
             const QString column = shown == 1 ? variable.name : QString("%1[%2]").arg(variable.name).arg(i);
             columns << column;
@@ -149,7 +152,8 @@ ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &bindin
     });
     loop.OnCycle([this] {
         const qint64 now = WallClockUs();
-        record.passes << PassEvent{now, static_cast<float>(loop.LastCycleMs()), static_cast<float>(loop.LastCycleLineMs())};
+        record.passes << PassEvent{now, static_cast<float>(loop.LastCycleMs()),
+                                   static_cast<float>(loop.LastCycleLineMs())};
         AddRow();
     });
 }
@@ -174,7 +178,9 @@ void ReportRecorder::AddRow() {
         double number = 0;
         const bool read = NumberOfCell(shown[variable].value(index), &number);
         column.values << number;
-        column.states << (!read ? ValueState::kNotRead : stale[variable] ? ValueState::kStale : ValueState::kRead);
+        column.states << (!read             ? ValueState::kNotRead
+                          : stale[variable] ? ValueState::kStale
+                                            : ValueState::kRead);
     }
 }
 

@@ -1,10 +1,9 @@
-# Fetches the chart library with npm into DIR (the build tree), from the
-# package files in SOURCE. Never fails the build: without npm or the
-# registry it writes why into DIR/status.txt, and velmora-host's report
-# says so when asked for one.
+# Fetches the chart library with NPM (the npm program) into DIR (the build
+# tree), from the package files in SOURCE. Never fails the build: without
+# npm or the registry it writes why into DIR/status.txt, and velmora-host's
+# report says so when asked for one.
 file(MAKE_DIRECTORY ${DIR})
 file(COPY ${SOURCE}/package.json ${SOURCE}/package-lock.json DESTINATION ${DIR})
-find_program(NPM npm)
 set(status "")
 if(NOT NPM)
   set(status "npm was not found when velmora-host was built")

@@ -308,7 +308,8 @@
         data.valuesNotCharted.join(', ') + '.'));
     }
     if (!data.values.length && !data.valuesNotCharted.length) {
-      main.append(el('p', {'class': 'note'}, 'No values: the inputs hold no value log (--log).'));
+      main.append(el('p', {'class': 'note'}, 'No values: no variables were logged (a run with --vars, ' +
+        'and for a report from files its --log).'));
     }
   }
 
@@ -331,7 +332,8 @@
     }
     body.dataset.renderMs = (performance.now() - started).toFixed(1);
     body.dataset.charts = String(plots.length);
-    body.dataset.height = String(document.documentElement.scrollHeight);
+    const footer = document.querySelector('footer');
+    body.dataset.height = String(Math.ceil(footer.getBoundingClientRect().bottom + window.scrollY + 8));
     if (!body.dataset.state) body.dataset.state = 'rendered';
   }, 0);
 })();

@@ -22,15 +22,14 @@ QString ChromiumPath() {
 }
 
 QStringList ChromiumFlags(const QString &profileDir) {
-    QStringList flags{"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                      "--user-data-dir=" + profileDir,
-                      // Every host name fails: a page that fetched anything would show it.
-                      "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars",
-                      "--force-device-scale-factor=1",
-                      QString("--window-size=%1,%2").arg(kPageWidth).arg(kPageHeight),
-                      // Virtual time: the page's timers run as soon as nothing else is to do.
-                      "--virtual-time-budget=30000"};
+    QStringList flags{
+        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--user-data-dir=" + profileDir,
+        // Every host name fails: a page that fetched anything would show it.
+        "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars", "--force-device-scale-factor=1",
+        QString("--window-size=%1,%2").arg(kPageWidth).arg(kPageHeight),
+        // Virtual time: the page's timers run as soon as nothing else is to do.
+        "--virtual-time-budget=30000"};
     if (geteuid() == 0) flags << "--no-sandbox";
     return flags;
 }

@@ -14,7 +14,9 @@ namespace {
 constexpr qint64 kStartUs = 1798621316LL * 1000000;
 constexpr qint64 kMsUs = 1000;
 
-qint64 Count(const QJsonObject &object, const char *key) { return static_cast<qint64>(object.value(key).toDouble(-1)); }
+qint64 Count(const QJsonObject &object, const char *key) {
+    return static_cast<qint64>(object.value(key).toDouble(-1));
+}
 
 ExchangeEvent Exchange(qint64 atUs, Outcome outcome, float ms = -1, int station = 0) {
     ExchangeEvent event;
@@ -37,8 +39,9 @@ TEST(Quantiles, AreTheNearestRankOfTheSortedValues) {
 
 TEST(ReportTotals, CountEachStationsFramesRetriesDropsAndLateReplies) {
     RunRecord record;
-    record.exchanges = {Exchange(kStartUs, Outcome::kAccepted, 10, 1), Exchange(kStartUs + 1, Outcome::kRejected, -1, 1),
-                        Exchange(kStartUs + 2, Outcome::kDropped, -1, 1), Exchange(kStartUs + 3, Outcome::kAccepted, 30, 2)};
+    record.exchanges = {
+        Exchange(kStartUs, Outcome::kAccepted, 10, 1), Exchange(kStartUs + 1, Outcome::kRejected, -1, 1),
+        Exchange(kStartUs + 2, Outcome::kDropped, -1, 1), Exchange(kStartUs + 3, Outcome::kAccepted, 30, 2)};
     record.late = {{kStartUs + 2, 1}};
     record.Span(kStartUs);
     record.Span(kStartUs + 10);
@@ -65,7 +68,8 @@ TEST(ReportLink, SpansRunFromTheStartThroughEachLossAndReopening) {
     RunRecord record;
     record.Span(kStartUs);
     record.Span(kStartUs + 10000 * kMsUs);
-    record.links = {{kStartUs + 2000 * kMsUs, true, "link lost: gone"}, {kStartUs + 5000 * kMsUs, false, "link reopened"}};
+    record.links = {{kStartUs + 2000 * kMsUs, true, "link lost: gone"},
+                    {kStartUs + 5000 * kMsUs, false, "link reopened"}};
     const QJsonArray spans = ReportData(record).value("link").toObject().value("spans").toArray();
     ASSERT_EQ(spans.size(), 3);
     EXPECT_EQ(spans[0].toArray()[2].toString(), "up");
@@ -78,8 +82,8 @@ TEST(ReportValues, AreGapsWhereNeverReadOrStaleNeverZeros) {
     RunRecord record;
     ValueColumn column;
     column.name = column.variable = "level";
-    const QVector<ValueState> states{ValueState::kNotRead, ValueState::kRead, ValueState::kStale, ValueState::kStale,
-                                     ValueState::kRead};
+    const QVector<ValueState> states{ValueState::kNotRead, ValueState::kRead, ValueState::kStale,
+                                     ValueState::kStale, ValueState::kRead};
     for (int i = 0; i < states.size(); ++i) {
         record.rowTimes << kStartUs + i * 1000 * kMsUs;
         record.Span(record.rowTimes.last());

@@ -29,8 +29,9 @@ constexpr int kHostFrames = 700;
 constexpr int kMinColouredPixels = 200;
 constexpr int kMinCharts = 6;  // response, distribution, passes, link and values
 
-const QStringList kFaults = {"--fill", QString::number(kFillSeed), "--churn", "0.5", "--drop", "0.05",
-                             "--late", "0.05", "--late-ms", "100"};
+const QStringList kFaults = {
+    "--fill", QString::number(kFillSeed), "--churn", "0.5", "--drop", "0.05", "--late", "0.05", "--late-ms",
+    "100"};
 
 QByteArray FileBytes(const QString &path) {
     QFile file(path);
@@ -81,13 +82,15 @@ int ExpectNoValueWhereNotRead(const QJsonObject &data) {
                 bool inStretch = false;
                 for (const QJsonValue &stretch : stretches) {
                     const QJsonArray s = stretch.toArray();
-                    inStretch = inStretch || (s[3].toInt() == column && s[0].toDouble() <= t && t < s[1].toDouble());
+                    inStretch =
+                        inStretch || (s[3].toInt() == column && s[0].toDouble() <= t && t < s[1].toDouble());
                 }
-                EXPECT_EQ(values[row].isNull(), inStretch)
-                    << chart.value("variable").toString().toStdString() << " column " << column << " row " << row;
+                EXPECT_EQ(values[row].isNull(), inStretch) << chart.value("variable").toString().toStdString()
+                                                           << " column " << column << " row " << row;
             }
         }
-        for (const QJsonValue &stretch : stretches) stale += stretch.toArray()[2].toString() == "stale" ? 1 : 0;
+        for (const QJsonValue &stretch : stretches)
+            stale += stretch.toArray()[2].toString() == "stale" ? 1 : 0;
     }
     return stale;
 }
@@ -97,18 +100,18 @@ using ReportEndToEnd = HostTest;
 TEST_F(ReportEndToEnd, WatchReportHoldsTheRunsCountsAndDrawsEveryChart) {
     if (ChromiumPath().isEmpty()) GTEST_SKIP() << "Chromium is not installed (/usr/bin/chromium)";
     auto first = std::make_unique<Simulator>(
-        Dir(), "plc", kFaults + QStringList{"--seed", "5", "--max-frames", QString::number(kFirstSimulatorFrames)});
+        Dir(), "plc",
+        kFaults + QStringList{"--seed", "5", "--max-frames", QString::number(kFirstSimulatorFrames)});
     ASSERT_TRUE(first->Ready());
-    const QString vars = WriteVariables(
-        Dir(), "report.json",
-        {Entry("level", 0, 7, "0", 1), Entry("recipe", 0, 7, "10", 4), Entry("pumps", 0, 2, "0", 3),
-         Entry("history", 0, 7, "100", 120)});
+    const QString vars = WriteVariables(Dir(), "report.json",
+                                        {Entry("level", 0, 7, "0", 1), Entry("recipe", 0, 7, "10", 4),
+                                         Entry("pumps", 0, 2, "0", 3), Entry("history", 0, 7, "100", 120)});
     const QString trace = Dir() + "/run.trace", log = Dir() + "/run.csv";
     const QString live = Dir() + "/live.html", fromFiles = Dir() + "/files.html";
     QProcess host;
-    StartHost(host, QStringList{"watch", "--vars", vars, "--retry-limit", "1", "--block-limit", "32", "--frames",
-                                QString::number(kHostFrames), "--interval", "60000", "--trace", trace, "--log",
-                                log, "--report", live} +
+    StartHost(host, QStringList{"watch", "--vars", vars, "--retry-limit", "1", "--block-limit", "32",
+                                "--frames", QString::number(kHostFrames), "--interval", "60000", "--trace",
+                                trace, "--log", log, "--report", live} +
                         Line(*first, 100));
 
     // When the first simulator has served its frames, a second one takes the line.
@@ -119,7 +122,8 @@ TEST_F(ReportEndToEnd, WatchReportHoldsTheRunsCountsAndDrawsEveryChart) {
     second.Stop();
     const QString err = QString::fromLocal8Bit(host.readAllStandardError());
     ASSERT_EQ(host.exitCode(), 7) << err.toStdString();
-    const QStringList out = QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList out =
+        QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(out.isEmpty());
     const QMap<QString, qint64> summary = Fields(out.last());
     ASSERT_EQ(summary.value("frames"), kHostFrames) << out.last().toStdString();

@@ -23,14 +23,17 @@ struct TimeCase {
 
 class TraceTimes : public testing::TestWithParam<TimeCase> {};
 
-TEST_P(TraceTimes, ReadAsMicrosecondsOfTheWallClock) { EXPECT_EQ(TraceTimeUs(GetParam().text), GetParam().us); }
+TEST_P(TraceTimes, ReadAsMicrosecondsOfTheWallClock) {
+    EXPECT_EQ(TraceTimeUs(GetParam().text), GetParam().us);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TraceTimes,
-    testing::Values(TimeCase{"1970-01-01T00:00:00.000000", 0}, TimeCase{"1970-01-02T00:00:01.5", 86401 * kUs + 500000},
-                    TimeCase{"2026-12-30T09:01:56.434574", 1798621316 * kUs + 434574},
-                    TimeCase{"2024-02-29T23:59:59", 1709251199 * kUs}, TimeCase{"2026-12-30 09:01:56", -1},
-                    TimeCase{"2026-1x-30T09:01:56", -1}, TimeCase{"", -1}));
+INSTANTIATE_TEST_SUITE_P(Cases, TraceTimes,
+                         testing::Values(TimeCase{"1970-01-01T00:00:00.000000", 0},
+                                         TimeCase{"1970-01-02T00:00:01.5", 86401 * kUs + 500000},
+                                         TimeCase{"2026-12-30T09:01:56.434574", 1798621316 * kUs + 434574},
+                                         TimeCase{"2024-02-29T23:59:59", 1709251199 * kUs},
+                                         TimeCase{"2026-12-30 09:01:56", -1},
+                                         TimeCase{"2026-1x-30T09:01:56", -1}, TimeCase{"", -1}));
 
 TEST(TraceFieldsOfALine, FindsValuesByKeyWithQuotesAndEscapes) {
     const QByteArray line =
@@ -142,7 +145,8 @@ const char *const kTrace =
     "rx t=2026-12-30T10:00:00.110000 code=1 (accepted) response_ms=9.500 len=9 7e\n"
     "tx t=2026-12-30T10:00:00.200000 station=2 dir=read area=7 address=0 count=1 len=13 7e\n"
     "rx t=2026-12-30T10:00:00.500000 code=0 (rejected, resent) response_ms=- len=0 -\n"
-    "late reply: the PLC answers after the reply timeout of 300 ms; raise --timeout t=2026-12-30T10:00:00.600000\n"
+    "late reply: the PLC answers after the reply timeout of 300 ms; raise --timeout "
+    "t=2026-12-30T10:00:00.600000\n"
     "late t=2026-12-30T10:00:00.600000 station=2\n"
     "discard t=2026-12-30T10:00:00.600000 reason=late len=9 7e\n"
     "discard t=2026-12-30T10:00:00.610000 reason=late len=2 7e\n"
