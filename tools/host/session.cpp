@@ -139,7 +139,7 @@ void Session::PrintSummary() {
     for (const QString &line : loop->StationLines()) PrintLine(line);
     const QString line = loop->SummaryLine();
     PrintLine(line);
-    if (tracer) tracer->Write(SummaryTraceLine(line));
+    if (tracer && options.traceFile != "-") tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();
     if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;

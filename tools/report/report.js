@@ -1,9 +1,9 @@
 // The commissioning report's page: its tables and uPlot charts, drawn from
 // the JSON data inlined in the same file (#report-data). Nothing is fetched.
 // When it is done, each chart's figure carries data-box (its plot area in
-// page pixels) and the body data-state="rendered", data-render-ms and
-// data-height (the page's), so that a headless browser's screenshot can be
-// sized and checked.
+// page pixels), and the body's data-state says rendered (or the error), with
+// data-render-ms and data-height (the page's), so that a headless browser's
+// screenshot can be sized and checked.
 (function () {
   'use strict';
   const started = performance.now();

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace host_test {
 namespace {
@@ -152,7 +153,8 @@ TEST_F(ReportEndToEnd, WatchReportHoldsTheRunsCountsAndDrawsEveryChart) {
     bool ok = false;
     const QString dom = RunChromium(live, {"--dump-dom"}, Dir() + "/profile-dom", &ok);
     ASSERT_TRUE(ok);
-    EXPECT_TRUE(dom.contains("data-state=\"rendered\"")) << dom.left(2000).toStdString();
+    const QRegularExpression body("<body[^>]* data-state=\"([^\"]*)\"");
+    EXPECT_EQ(body.match(dom).captured(1), "rendered") << dom.left(2000).toStdString();
     const QString png = Dir() + "/live.png";
     RunChromium(live, {"--screenshot=" + png}, Dir() + "/profile-shot", &ok);
     ASSERT_TRUE(ok && QFile::exists(png));
