@@ -360,6 +360,7 @@ QJsonObject ValueChart(const RunRecord &record, const QList<const ValueColumn *>
 
 QJsonArray Values(const RunRecord &record, QJsonArray *skipped) {
     QJsonArray charts;
+    if (record.rowTimes.isEmpty()) return charts;  // no read pass ended: nothing to draw
     QStringList order;
     QMap<QString, QList<const ValueColumn *>> byVariable;
     for (const ValueColumn &column : record.columns) {

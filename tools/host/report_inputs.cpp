@@ -150,7 +150,22 @@ QString CellOfJson(const QJsonValue &value) {
     return value.toString().isEmpty() ? QString("\"\"") : "\"" + value.toString() + "\"";
 }
 
-void ReadJsonLog(QFile &file, LogReader &reader) {
+// A JSON row's values come by name in alphabetical order; in the order of
+// the trace's variables where it names them.
+QStringList InVariableOrder(QStringList names, const QList<VariableNote> &variables) {
+    QStringList order;
+    for (const VariableNote &variable : variables) order << variable.name;
+    std::stable_sort(names.begin(), names.end(), [&order](const QString &a, const QString &b) {
+        const auto rank = [&order](const QString &name) {
+            const int at = order.indexOf(VariableOfColumn(name));
+            return at < 0 ? order.size() : at;
+        };
+        return rank(a) < rank(b);
+    });
+    return names;
+}
+
+void ReadJsonLog(QFile &file, LogReader &reader, const QList<VariableNote> &variables) {
     QStringList names;
     while (!file.atEnd()) {
         const QJsonObject row = QJsonDocument::fromJson(file.readLine()).object();
@@ -171,7 +186,7 @@ void ReadJsonLog(QFile &file, LogReader &reader) {
             }
         }
         if (names.isEmpty()) {
-            names = rowNames;
+            names = InVariableOrder(rowNames, variables);
             reader.Columns(names);
         }
         QSet<QString> stale;
@@ -434,7 +449,7 @@ void ReadReportInputs(const QStringList &paths, const QStringList &chosen, RunRe
         const bool json = file.peek(1) == "{";
         record->inputs << path + (json ? " (JSON log)" : " (CSV log)");
         if (json) {
-            ReadJsonLog(file, reader);
+            ReadJsonLog(file, reader, record->variables);
         } else {
             ReadCsvLog(file, reader);
         }

@@ -116,6 +116,22 @@ TEST_F(Inputs, JsonLogsGiveTheSameColumnsAsCsv) {
     EXPECT_EQ(record.columns[3].states, (QVector<ValueState>{ValueState::kNotRead, ValueState::kRead}));
 }
 
+// With the run's trace, the default choice takes the variables in the file's
+// order, not in the JSON row's alphabetical one.
+TEST_F(Inputs, JsonLogsWithTheirTraceKeepTheVariablesOrder) {
+    const QString trace = Write("run.trace",
+                                "var name=zeta station=0 area=7 address=0 count=1 format=u16\n"
+                                "var name=alpha station=0 area=7 address=1 count=1 format=u16\n");
+    const QString log = Write("log.jsonl",
+                              "{\"cycle\":1,\"stale\":[],\"time\":\"2026-12-30T10:00:00.000000\","
+                              "\"values\":{\"alpha\":1,\"zeta\":2}}\n");
+    RunRecord record;
+    ReadReportInputs({log, trace}, {}, &record);
+    ASSERT_EQ(record.columns.size(), 2);
+    EXPECT_EQ(record.columns[0].name, "zeta");
+    EXPECT_EQ(record.columns[0].values[0], 2);
+}
+
 TEST_F(Inputs, UnknownChosenVariablesAreRefused) {
     const QString log = Write("log.csv", "time,cycle,a,stale\n2026-12-30T10:00:00,1,1,\n");
     RunRecord record;
