@@ -340,6 +340,8 @@ QList<ValueColumn> ChooseColumns(const QStringList &columns, const QList<Variabl
             const QString variable = VariableOfColumn(column);
             const QString format = formats.value(variable);
             if (format == "hex" || format == "text") continue;
+            // With the trace's variables known, other columns are the log's own counts.
+            if (!formats.isEmpty() && !formats.contains(variable)) continue;
             if (!seen.contains(variable)) seen << variable;
             if (seen.size() > kDefaultChartedVariables) break;
             picked << column;

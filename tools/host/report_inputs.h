@@ -33,7 +33,9 @@ QStringList CsvFields(const QByteArray &line);
 // Which value columns a report charts: the columns of the variables named in
 // `chosen` (a variable's name takes its columns, "name[i]" one of them), or,
 // with nothing chosen, of the first few variables not known to be hex or
-// text. `columns` are the log's value columns in order. Fails with
+// text (and, when the trace names the variables, only of those: a log's
+// columns of its own, such as counts per pass, are no variables).
+// `columns` are the log's value columns in order. Fails with
 // kExitUsage naming what no column has.
 QList<ValueColumn> ChooseColumns(const QStringList &columns, const QList<VariableNote> &variables,
                                  const QStringList &chosen);

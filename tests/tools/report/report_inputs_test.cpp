@@ -145,13 +145,18 @@ TEST_F(Inputs, UnknownChosenVariablesAreRefused) {
 }
 
 // Without a choice, the first few variables are charted, but none that the
-// trace names hex or text.
+// trace names hex or text, and with the trace's variables no other column.
 TEST_F(Inputs, TheDefaultChoiceSkipsHexAndTextVariables) {
     const QStringList columns{"a", "h", "b[0]", "b[1]", "c", "d", "e"};
-    const QList<VariableNote> variables{{"h", "hex", 0}, {"c", "text", 0}};
     QStringList names;
-    for (const ValueColumn &column : ChooseColumns(columns, variables, {})) names << column.name;
-    EXPECT_EQ(names, (QStringList{"a", "b[0]", "b[1]", "d", "e"}));
+    for (const ValueColumn &column : ChooseColumns(columns, {}, {})) names << column.name;
+    EXPECT_EQ(names, (QStringList{"a", "h", "b[0]", "b[1]", "c"}));
+    const QList<VariableNote> variables{{"a", "u16", 0}, {"h", "hex", 0}, {"b", "u16", 0},
+                                        {"c", "text", 0}, {"d", "f32", 0}};
+    names.clear();
+    for (const ValueColumn &column : ChooseColumns(columns + QStringList{"retries"}, variables, {}))
+        names << column.name;
+    EXPECT_EQ(names, (QStringList{"a", "b[0]", "b[1]", "d"})) << "retries is the log's count, e no variable";
 }
 
 const char *const kTrace =
