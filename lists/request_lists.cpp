@@ -9,11 +9,11 @@ namespace {
 constexpr int kBurstTurns = 5;
 
 OnceReadKey KeyOf(const VarInfo &piece) {
-    return {piece.ownerKind, piece.ownerId, piece.station, piece.area, piece.address, piece.count};
+    return {piece.ownerKind, piece.ownerId, piece.originTag, piece.station,
+            piece.area,      piece.address, piece.count};
 }
 
-OnceRequester RequesterOf(qint32 ownerKind, qint32 ownerId) { return {ownerKind, ownerId}; }
-OnceRequester RequesterOf(const VarInfo &piece) { return RequesterOf(piece.ownerKind, piece.ownerId); }
+OnceRequester RequesterOf(const VarInfo &piece) { return {piece.ownerKind, piece.ownerId, piece.originTag}; }
 
 template <typename Key>
 void CountDown(QHash<Key, int> &counts, const Key &key) {
@@ -79,7 +79,7 @@ VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, Ended
     if (list == kActiveReadList) {
         entries.move(0, entries.size() - 1);
     } else if (list == kActiveOnceReadList) {
-        if (local) ended.append({head.ownerKind, head.ownerId, failed});
+        if (local) ended.append({RequesterOf(head), failed});
         RemoveOnceReadAt(lists, 0);
     } else {
         entries.removeFirst();
@@ -93,7 +93,7 @@ void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads 
         return;
     }
     const VarInfo &head = lists.onceReadList.at(0);
-    if (head.originTag == localTag) ended.append({head.ownerKind, head.ownerId, true});
+    if (head.originTag == localTag) ended.append({RequesterOf(head), true});
     RemoveOnceReadAt(lists, 0);
 }
 
@@ -108,7 +108,7 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
             ++i;
             continue;
         }
-        if (entry.originTag == localTag) ended.append({entry.ownerKind, entry.ownerId, true});
+        if (entry.originTag == localTag) ended.append({RequesterOf(entry), true});
         RemoveOnceReadAt(lists, i);
     }
     for (int i = 0; i < lists.writeList.size();) {
@@ -122,15 +122,15 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
 
 void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Notices &notices) {
     for (const EndedOnceRead &piece : ended) {
-        if (piece.failed) lists.failedOnceReads.insert(RequesterOf(piece.ownerKind, piece.ownerId));
+        if (piece.failed) lists.failedOnceReads.insert(piece.requester);
     }
     QSet<OnceRequester> told;
     for (const EndedOnceRead &piece : ended) {
-        const OnceRequester requester = RequesterOf(piece.ownerKind, piece.ownerId);
-        if (told.contains(requester) || HasOnceReadPieces(lists, piece.ownerKind, piece.ownerId)) continue;
+        const OnceRequester &requester = piece.requester;
+        if (told.contains(requester) || HasOnceReadPieces(lists, requester)) continue;
         told.insert(requester);
         const bool failed = lists.failedOnceReads.remove(requester);
-        notices.append({piece.ownerKind, piece.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
+        notices.append({requester.ownerKind, requester.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
     }
 }
 
@@ -151,8 +151,8 @@ bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece) {
     return lists.onceIndex.places.contains(KeyOf(piece));
 }
 
-bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId) {
-    return lists.onceIndex.requesters.contains(RequesterOf(ownerKind, ownerId));
+bool HasOnceReadPieces(const RequestLists &lists, const OnceRequester &requester) {
+    return lists.onceIndex.requesters.contains(requester);
 }
 
 }  // namespace velmora

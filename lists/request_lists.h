@@ -43,8 +43,7 @@ bool HasHead(const RequestLists &lists, qint32 list);
 
 // A piece of one of the host's own one-time reads that left the queue.
 struct EndedOnceRead {
-    qint32 ownerKind;
-    qint32 ownerId;
+    OnceRequester requester;
     bool failed;  // dropped, or removed without being answered
 };
 using EndedOnceReads = QVector<EndedOnceRead>;
@@ -80,6 +79,6 @@ void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Noti
 void AppendOnceRead(RequestLists &lists, const VarInfo &piece);
 void RemoveOnceReadAt(RequestLists &lists, int index);
 bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece);
-bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId);
+bool HasOnceReadPieces(const RequestLists &lists, const OnceRequester &requester);
 
 }  // namespace velmora
