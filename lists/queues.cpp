@@ -20,36 +20,42 @@ bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
-// Appends the pieces of one request that are not queued yet, while the queue
-// has room. The caller holds listMutex.
-void QueueOnceReadPieces(RequestLists &lists, const VarInfo &request, const QVector<PieceRange> &pieces) {
+// The pieces of one request that are not queued yet.
+QVector<VarInfo> PiecesToQueue(const RequestLists &lists, const VarInfo &request,
+                               const QVector<PieceRange> &pieces) {
+    QVector<VarInfo> missing;
     VarInfo copy = request;
     for (const PieceRange &piece : pieces) {
         copy.address = piece.address;
         copy.count = piece.count;
-        if (IsOnceReadQueued(lists, copy)) continue;
-        if (lists.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
-        AppendOnceRead(lists, copy);
+        if (!IsOnceReadQueued(lists, copy)) missing.append(copy);
     }
+    return missing;
 }
 
-// The cutting path: the request's range in read pieces, queued once each. The
-// host's record is left holding the last piece.
+// The cutting path: the request's range in read pieces, queued once each and
+// all together, or not at all when the queue has no room for every piece
+// (a read cut short would be told it completed). The host's record is left
+// holding the last piece when the request is queued.
 int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &request) {
     const int area = request.area;
     if (!IsValidArea(area)) return 0;
     const int address = addressFromText(area, request.addressText);
     if (address < 0 || !RangeInArea(area, address, request.count)) return 0;
-    request.aux1 = 0;
-    request.aux2 = 0;
-    if (!IsMultiStation(info)) request.station = info.defaultStation;
-    const QVector<PieceRange> pieces = CutRange(area, address, request.count, ReadBlockLimit(info, area));
+    VarInfo working = request;
+    working.aux1 = 0;
+    working.aux2 = 0;
+    if (!IsMultiStation(info)) working.station = info.defaultStation;
+    const QVector<PieceRange> pieces = CutRange(area, address, working.count, ReadBlockLimit(info, area));
     if (!pieces.isEmpty()) {
-        request.address = pieces.last().address;
-        request.count = pieces.last().count;
+        working.address = pieces.last().address;
+        working.count = pieces.last().count;
     }
     DriverLock lock(lists.listMutex);
-    QueueOnceReadPieces(lists, request, pieces);
+    const QVector<VarInfo> missing = PiecesToQueue(lists, working, pieces);
+    if (lists.onceReadList.size() + missing.size() > kQueueCap) return 0;
+    for (const VarInfo &piece : missing) AppendOnceRead(lists, piece);
+    request = working;
     return lists.onceReadList.size();
 }
 

@@ -1,5 +1,7 @@
-// One-time reads against the PLC model, as the host sees them: a local and a
-// foreign read with the same owner are two requesters.
+// One-time reads against the PLC model, as the host sees them: a read that
+// the queue cannot hold whole is refused and never told, a read that is
+// queued brings every one of its words before it is told it completed, and a
+// local and a foreign read with the same owner are two requesters.
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +14,31 @@ namespace {
 using namespace linktest;
 using namespace linkfixture;
 
+constexpr int kQueueCap = 1024;
 constexpr int kOwnerId = 321;
 
 class OnceReadRequesters : public LinkTest, public ::testing::WithParamInterface<LinkMode> {};
+
+TEST_P(OnceReadRequesters, AReadTheQueueCannotHoldWholeIsRefusedAndNeverTold) {
+    Configure(GetParam(), 1);  // one word per piece
+    ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(10, 0, 4)}));
+    const Variable tooLong = MakeVariable(7, 100, 2000, StationOf(2));
+    VarInfo request = OnceReadRequest(tooLong, kOwnerId);
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, kCutIntoPieces), 0);
+    EXPECT_TRUE(velmora::OnceReadList(drv->lists).isEmpty()) << "no piece of it is queued";
+    ASSERT_NO_FATAL_FAILURE(host->RunReadCycle());
+    EXPECT_TRUE(heard.empty()) << "a refused read is never told";
+
+    const Variable fits = MakeVariable(7, 100, kQueueCap, StationOf(2));
+    VarInfo accepted = OnceReadRequest(fits, kOwnerId + 1);
+    ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &accepted, kCutIntoPieces), kQueueCap);
+    VarInfo nextOne = OnceReadRequest(MakeVariable(9, 0, 1, StationOf(2)), kOwnerId + 2);
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &nextOne, kCutIntoPieces), 0) << "the queue is full";
+    ASSERT_NO_FATAL_FAILURE(ServePendingWork());
+    const std::vector<Notification> once = {{enginetest::kNotifyId, kOwnerKind, kOwnerId + 1, kNotifyCompleted}};
+    EXPECT_EQ(heard, once);
+    EXPECT_EQ(Hex(HostRead(fits)), Hex(ReadBack(fits))) << "told completed: every word is the PLC's";
+}
 
 TEST_P(OnceReadRequesters, ALocalReadIsToldOnceBesideAForeignOneOfTheSameOwner) {
     Configure(GetParam(), 4);

@@ -327,19 +327,25 @@ TEST_F(OnceReadRepeats, OnlyPiecesNotQueuedYetAreAdded) {
                   {7, 0, 64, kDefaultStation}, {7, 64, 64, kDefaultStation}, {7, 128, 64, kDefaultStation}}));
 }
 
-TEST_F(OnceReadRepeats, AtTheCapNewPiecesAreDroppedAndRepeatsSkipped) {
+TEST_F(OnceReadRepeats, AtTheCapARequestIsQueuedWhollyOrRefused) {
     VarInfo filler = OnceRead(7, "0", 64);
     for (int i = 0; i < kCap - 2; ++i) {
         filler.ownerId = 1000 + i;
         QueueAsGiven(*drv, filler);
     }
     ASSERT_EQ(Ask(OnceRead(7, "40", 64)), kCap - 1);  // piece (64, 64) queued
-    VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued, (128, 64) fits, (192, 64) dropped
+    VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued; (128, 64) and (192, 64) need two places
+    const VarInfo before = request;
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0) << "refused: one place is left";
+    EXPECT_EQ(drv->lists.onceReadList.size(), kCap - 1) << "nothing of it is queued";
+    ExpectSameRecord(request, before);
+
+    request = OnceRead(7, "40", 128);  // (64, 64) queued, (128, 64) takes the last place
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), kCap);
     EXPECT_EQ(drv->lists.onceReadList.last().address, 128);
-    EXPECT_EQ(request.address, 192);
-    EXPECT_EQ(request.count, 64);
-    EXPECT_EQ(Ask(OnceRead(9, "0", 1)), kCap);
+    EXPECT_EQ(request.address, 128);
+    EXPECT_EQ(Ask(OnceRead(9, "0", 1)), 0) << "a full queue refuses a new read";
+    EXPECT_EQ(Ask(OnceRead(7, "40", 64)), kCap) << "a read whose pieces are all queued needs no room";
 }
 
 struct RefusedCase {
