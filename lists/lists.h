@@ -16,6 +16,10 @@ void SortByAddress(QList<VarInfo> &list);
 // Appends ceil(count / limit) copies of the template covering count units.
 void SplitRange(int count, int limit, const VarInfo &piece, QList<VarInfo> &destination);
 
+// Entries that onceReadList may hold after an append of an unchanged record;
+// such appends go past the cutting path's cap of 1024, but not without end.
+constexpr int kOnceReadAppendCap = 16384;
+
 int AddListReadVar(RequestLists &lists, const VarInfo *request);
 int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways);
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged);

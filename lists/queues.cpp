@@ -91,6 +91,7 @@ int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *reques
     if (!request) return 0;
     if (appendUnchanged == kAppendUnchanged) {
         DriverLock lock(lists.listMutex);
+        if (lists.onceReadList.size() >= kOnceReadAppendCap) return 0;
         AppendOnceRead(lists, *request);
         return lists.onceReadList.size();
     }

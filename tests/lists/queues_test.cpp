@@ -1,6 +1,7 @@
 // The write queue's replacing rule and cap, the one-time read queue's pieces,
 // repeats, cap and refusals, and appends to the cyclic read list.
 #include "driver/entry_points.h"
+#include "lists/lists.h"
 
 #include "list_test_support.h"
 
@@ -402,7 +403,7 @@ TEST(AddListOnceReadVar, RefusedWithoutSettingsOrRecord) {
 
 // ---- AddListOnceReadVar, appending unchanged
 
-TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
+TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorStopsAtTheCutterCap) {
     auto drv = std::make_unique<Velmora>();  // no settings needed
     VarInfo request = OnceRead(11, "zz", -4, 77);
     request.aux1 = 3;
@@ -411,6 +412,18 @@ TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
     ExpectSameRecord(drv->lists.onceReadList.last(), request);
     EXPECT_EQ(request.aux1, 3);
     EXPECT_EQ(request.station, 77);
+}
+
+TEST(AddListOnceReadVar, AppendUnchangedIsRefusedAtItsOwnBound) {
+    ComInfo info = listtest::MakeInfo(64, false);
+    auto drv = listtest::MakeDriver(info);
+    VarInfo request = OnceRead(7, "10", 4);
+    for (int i = 1; i <= velmora::kOnceReadAppendCap; ++i) {
+        ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), i);
+    }
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), 0) << "refused past the bound";
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0) << "and the cutting path is full as well";
+    EXPECT_EQ(drv->lists.onceReadList.size(), velmora::kOnceReadAppendCap);
 }
 
 // ---- all three from several threads at once
