@@ -163,7 +163,7 @@ int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices
 }  // namespace
 
 VarInfo *DataCom(const LoopParts &parts, const QByteArray *reply, int length) {
-    if (!parts.comInfo) return nullptr;
+    if (!parts.comInfo || InsideNotification(parts.transaction)) return nullptr;
     Transaction &t = parts.transaction;
     t.lastResult.resultCode = kResultAccepted;
     if (t.sendQueue.isEmpty()) return &t.lastResult;

@@ -55,7 +55,7 @@ void RunTurn(const LoopParts &parts, Notices &notices) {
 }  // namespace
 
 RequestFrame *ComCommunication(const LoopParts &parts) {
-    if (!parts.comInfo) return nullptr;
+    if (!parts.comInfo || InsideNotification(parts.transaction)) return nullptr;
     QList<RequestFrame> &sendQueue = parts.transaction.sendQueue;
     // A frame in flight is sent again as it is, without any lock.
     if (sendQueue.isEmpty()) {

@@ -34,11 +34,12 @@ struct Reentry {
     int onceQueued = 0, dataSet = 0, writeQueued = 0, readAdded = 0, rebuilt = 0, dataGot = 0;
     QByteArray firstReadValues;
     bool nextFrame = false;
+    bool nestedResult = false;
 } reentry;
 
 // When the first one-time read ends, the panel queues the next one, writes
-// values, adds requests, rebuilds its read list, reads a value and asks for
-// the next frame, all from inside the callback.
+// values, adds requests, rebuilds its read list and reads a value, all from
+// inside the callback; a loop turn asked for from there does nothing.
 void CallBackIntoTheDriver(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
     RecordNotification(notifyId, ownerKind, ownerId, status);
     if (ownerId != kFirstOwner) return;
@@ -60,6 +61,8 @@ void CallBackIntoTheDriver(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qi
     r.dataGot = velmora::GetRegisterData(drv, first.area, &first.text, first.station, &r.firstReadValues,
                                          first.count);
     r.nextFrame = velmora::ComCommunication(drv) != nullptr;
+    const QByteArray nothing;
+    r.nestedResult = velmora::DataCom(drv, &nothing, 0) != nullptr;
 }
 
 class HostFaultsEndToEnd : public LinkTest {
@@ -67,7 +70,7 @@ protected:
     void TearDown() override { reentry = Reentry{}; }
 };
 
-TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServed) {
+TEST_F(HostFaultsEndToEnd, ACallbackMayCallTheOtherEntryPointsAndWhatItQueuedIsServed) {
     Configure(kLinkModes[0], 16);
     ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(7, 0, 4)}));
     velmora::RegistCallBackFuncIntf(*drv, CallBackIntoTheDriver);
@@ -92,7 +95,8 @@ TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServe
     EXPECT_EQ(reentry.dataGot, 1);
     EXPECT_EQ(Hex(reentry.firstReadValues), Hex(PlcValues(*plc, MakeVariable(7, 100, 2), false)))
         << "the read that had just ended is in the image when its requester hears of it";
-    EXPECT_TRUE(reentry.nextFrame);
+    EXPECT_FALSE(reentry.nextFrame) << "ComCommunication from inside the callback gives null";
+    EXPECT_FALSE(reentry.nestedResult) << "and so does DataCom";
     const std::vector<Notification> expectedHeard = {
         {enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyCompleted},
         {enginetest::kNotifyId, kOwnerKind, kSecondOwner, kNotifyCompleted}};
@@ -101,6 +105,33 @@ TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServe
     Apply(expected, reentry.queuedWrite, reentry.queuedValues);
     EXPECT_EQ(Differences(PlcMemory(*plc, kDefaultStation), expected), "");
     EXPECT_EQ(Hex(HostRead(reentry.once)), Hex(ReadBack(reentry.once)));
+}
+
+// A panel that, told of a failed read, at once runs a loop turn of its own.
+void RunATurnFromTheCallback(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
+    RecordNotification(notifyId, ownerKind, ownerId, status);
+    Velmora &drv = *reentry.drv;
+    reentry.nextFrame = velmora::ComCommunication(drv) != nullptr;
+    const QByteArray nothing;
+    reentry.nestedResult = velmora::DataCom(drv, &nothing, 0) != nullptr;
+}
+
+TEST_F(HostFaultsEndToEnd, ALoopTurnInsideTheCallbackLeavesTheOuterResultAlone) {
+    Configure(kLinkModes[0], 16);
+    info.retryLimit = 0;
+    ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(7, 0, 4)}));
+    velmora::RegistCallBackFuncIntf(*drv, RunATurnFromTheCallback);
+    reentry.drv = drv.get();
+    VarInfo once = OnceReadOf(MakeVariable(7, 100, 2), kFirstOwner, info.localTag);
+    ASSERT_GT(velmora::AddListOnceReadVar(*drv, &once, 0), 0);
+    const Host::Exchange drop = host->Run(Fault::kSilent);
+    ASSERT_EQ(drop.list, velmora::kActiveOnceReadList);
+    EXPECT_EQ(drop.code, kEmptyReplyDropCode) << "the dropped read's own failure code";
+    EXPECT_FALSE(reentry.nextFrame);
+    EXPECT_FALSE(reentry.nestedResult);
+    const std::vector<Notification> toldOnce = {{enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyFailed}};
+    EXPECT_EQ(heard, toldOnce);
+    ASSERT_NO_FATAL_FAILURE(host->RunReadCycle()) << "the loop goes on from where it was";
 }
 
 // ---- One-time reads that end without an answer --------------------------------------
