@@ -27,7 +27,12 @@ void MakeNotifications(const LoopParts &parts, const Notices &notices) {
     NotifyingScope scope(parts.transaction);
     for (const Notice &notice : notices) {
         if (!parts.notifyCallback || !parts.comInfo) return;
-        parts.notifyCallback(parts.comInfo->notifyId, notice.ownerKind, notice.ownerId, notice.status);
+        // Nothing is thrown across the boundary: an exception from the host's
+        // callback ends that call only, and the other notices are still made.
+        try {
+            parts.notifyCallback(parts.comInfo->notifyId, notice.ownerKind, notice.ownerId, notice.status);
+        } catch (...) {
+        }
     }
 }
 

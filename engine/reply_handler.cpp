@@ -86,7 +86,7 @@ int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int lengt
     if (verdict != kValidReadReply && verdict != kValidWriteReply)
         return MakeResultCode(parts.transaction, kForeignBadCheck);
     // Only the first answered frame of a request carries data to keep.
-    if (parts.comInfo->framesDone != 1) return kResultAccepted;
+    if (LoadStatus(parts.comInfo->framesDone) != 1) return kResultAccepted;
     StoreReplyData(parts.image, *parts.comInfo, frame, seen);
     return MakeResultCode(parts.transaction, kForeignDecoded);
 }
@@ -97,11 +97,11 @@ namespace {
 void CountReadCycle(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     Transaction &t = parts.transaction;
-    if (info.readCycleDone != 0 || !local) return;
+    if (LoadStatus(info.readCycleDone) != 0 || !local) return;
     ++t.readCursor;
     if (t.readCursor > ReadList(parts.lists).size()) {
         t.readCursor = 0;
-        info.readCycleDone = 1;
+        StoreStatus(info.readCycleDone, 1);
     }
 }
 
@@ -111,8 +111,9 @@ bool AcceptReply(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     parts.transaction.commFailed = false;
     parts.transaction.sendQueue.removeFirst();
-    ++info.framesDone;
-    if (info.framesDone < info.framesTotal) return false;
+    const qint32 framesDone = LoadStatus(info.framesDone) + 1;
+    StoreStatus(info.framesDone, framesDone);
+    if (framesDone < LoadStatus(info.framesTotal)) return false;
     CountReadCycle(parts, local);
     return true;
 }
@@ -124,10 +125,11 @@ bool RejectReply(const LoopParts &parts) {
     Transaction &t = parts.transaction;
     t.commFailed = true;
     t.readCursor = 0;
-    info.readCycleDone = 0;
-    ++info.errorCount;
-    if (info.errorCount <= info.retryLimit) return false;
-    info.errorCount = 0;
+    StoreStatus(info.readCycleDone, 0);
+    const qint32 errorCount = LoadStatus(info.errorCount) + 1;
+    StoreStatus(info.errorCount, errorCount);
+    if (errorCount <= info.retryLimit) return false;
+    StoreStatus(info.errorCount, 0);
     t.sendQueue.clear();
     return true;
 }

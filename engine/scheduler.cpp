@@ -1,5 +1,6 @@
 // Which request list gets the next turn, and the frame in flight.
 #include "driver/lock.h"
+#include "driver/settings.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "protocol/frames.h"
@@ -24,8 +25,8 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
     parts.transaction.sendQueue.append(frame);
     const bool taggedWrite = tagged && list == kActiveWriteList;
     if (!taggedWrite) {
-        info.framesDone = 0;
-        info.framesTotal = 1;
+        StoreStatus(info.framesDone, 0);
+        StoreStatus(info.framesTotal, 1);
     }
     if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
         WriteImageValues(parts.image, info, frame.request);
@@ -37,7 +38,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
 void RunTurn(const LoopParts &parts, Notices &notices) {
     const qint32 list = NextTurn(parts.lists);
     if (list == kActiveNone) {
-        parts.comInfo->readCycleDone = 1;
+        StoreStatus(parts.comInfo->readCycleDone, 1);
         return;
     }
     parts.transaction.activeList = list;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <climits>
 #include <vector>
 
@@ -45,12 +47,12 @@ void CallBackIntoTheDriver(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qi
     if (ownerId != kFirstOwner) return;
     Reentry &r = reentry;
     Velmora &drv = *r.drv;
-    VarInfo next = OnceReadOf(r.once, kSecondOwner, drv.comInfo->localTag);
+    VarInfo next = OnceReadOf(r.once, kSecondOwner, drv.comInfo.load()->localTag);
     r.onceQueued = velmora::AddListOnceReadVar(drv, &next, 0);
     r.dataSet = velmora::SetRegisterData(drv, &r.written.name, r.written.area, &r.written.text,
                                          r.written.station, &r.writtenValues, r.written.count, 0, -1);
     VarInfo write = enginetest::WriteRequest(r.queuedWrite.area, r.queuedWrite.address, r.queuedValues);
-    write.originTag = drv.comInfo->localTag;
+    write.originTag = drv.comInfo.load()->localTag;
     r.writeQueued = velmora::AddListWriteVar(drv, &write, kAppendAsGiven);
     const VarInfo block = enginetest::ReadBlock(9, 0, 2);
     r.readAdded = velmora::AddListReadVar(drv, &block);
@@ -132,6 +134,35 @@ TEST_F(HostFaultsEndToEnd, ALoopTurnInsideTheCallbackLeavesTheOuterResultAlone) 
     const std::vector<Notification> toldOnce = {{enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyFailed}};
     EXPECT_EQ(heard, toldOnce);
     ASSERT_NO_FATAL_FAILURE(host->RunReadCycle()) << "the loop goes on from where it was";
+}
+
+// A panel whose callback throws at every notice.
+void ThrowFromTheCallback(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
+    RecordNotification(notifyId, ownerKind, ownerId, status);
+    throw std::runtime_error("thrown by the host");
+}
+
+TEST_F(HostFaultsEndToEnd, AnExceptionFromTheCallbackStopsAtTheDriverAndTheOtherNoticesAreMade) {
+    Configure(kLinkModes[0], 16);
+    info.retryLimit = 0;
+    velmora::RegistCallBackFuncIntf(*drv, ThrowFromTheCallback);
+    std::vector<Notification> expectedHeard;
+    for (int owner = kFirstOwner; owner < kFirstOwner + 3; ++owner) {
+        VarInfo once = OnceReadOf(MakeVariable(7, 10 * owner, 2), owner, info.localTag);
+        ASSERT_GT(velmora::AddListOnceReadVar(*drv, &once, 0), 0);
+        expectedHeard.push_back({enginetest::kNotifyId, kOwnerKind, owner, kNotifyFailed});
+    }
+    // The first read's frame is dropped, and the drop clears the other two away.
+    Host::Exchange drop;
+    ASSERT_NO_THROW(drop = host->Run(Fault::kSilent));
+    EXPECT_EQ(drop.code, kEmptyReplyDropCode);
+    EXPECT_EQ(heard, expectedHeard) << "every read is told, although each call threw";
+
+    VarInfo next = OnceReadOf(MakeVariable(7, 200, 2), kFirstOwner + 3, info.localTag);
+    ASSERT_GT(velmora::AddListOnceReadVar(*drv, &next, 0), 0);
+    ASSERT_NO_THROW(ServePendingWork());
+    expectedHeard.push_back({enginetest::kNotifyId, kOwnerKind, kFirstOwner + 3, kNotifyCompleted});
+    EXPECT_EQ(heard, expectedHeard);
 }
 
 // ---- One-time reads that end without an answer --------------------------------------
