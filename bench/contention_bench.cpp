@@ -1,7 +1,9 @@
 // Latency of a screen's GetRegisterData and of one loop turn (ComCommunication
 // and DataCom) while three host threads hammer the other entry points flat
-// out, beside the same figures with no other thread running. Each reports
-// the median and the 99th percentile of single calls, in microseconds.
+// out, beside the same figures with no other thread running; and of one loop
+// turn while one to four screens read a whole word area flat out. Each
+// reports the median and the 99th percentile of single calls, in
+// microseconds, and the calls per second of the slowest other thread.
 #include "driver/entry_points.h"
 #include "engine/engine.h"
 #include "image/image.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int kOnlineRunMode = 2;
 constexpr int kHammerThreads = 3;
 constexpr int kReadWords = 16;
+constexpr int kScreenWords = 8192;  // all of area 7
+constexpr int kMaxScreens = 4;
 
 // A reply of the frame's length with correct check bytes.
 QByteArray SealedReply(int length) {
@@ -152,6 +156,44 @@ void Measure(benchmark::State &state, Hammer &hammer, Call call) {
     if (fewest >= 0) state.counters["fewest_thread_calls_per_s"] = double(fewest) / seconds;
 }
 
+// Screen threads that read all of area 7 flat out, as a busy panel page does.
+class Screens {
+public:
+    Screens(Velmora &drv, int threads) : calls(size_t(threads)) {
+        for (int t = 0; t < threads; ++t) workers.emplace_back([this, &drv, t] { Run(drv, t); });
+    }
+    ~Screens() { Stop(); }
+
+    void Stop() {
+        stop = true;
+        for (std::thread &w : workers) {
+            if (w.joinable()) w.join();
+        }
+    }
+
+    long FewestCalls() const {
+        long fewest = -1;
+        for (const std::atomic<long> &c : calls) {
+            if (fewest < 0 || c < fewest) fewest = c;
+        }
+        return fewest;
+    }
+
+private:
+    void Run(Velmora &drv, int which) {
+        const QString text = QStringLiteral("0");
+        QByteArray out;
+        while (!stop) {
+            velmora::GetRegisterData(drv, 7, &text, 1, &out, kScreenWords);
+            ++calls[size_t(which)];
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::vector<std::atomic<long>> calls;
+    std::vector<std::thread> workers;
+};
+
 void BM_GetRegisterData(benchmark::State &state) {
     Link link;
     const QString text = QStringLiteral("0");
@@ -167,5 +209,36 @@ void BM_LoopTurn(benchmark::State &state) {
     Measure(state, hammer, [&] { link.Turn(); });
 }
 BENCHMARK(BM_LoopTurn)->ArgName("threads")->Arg(0)->Arg(kHammerThreads)->UseRealTime();
+
+// Loop turns while screens read, from the image or (multiStation 1) from the
+// station cache: every turn has a write of 16 words queued
+// first (outside the timing), so that write frames, which put their values
+// into the image inside the scheduler's turn, and read replies both meet the
+// screens at imageMutex.
+void BM_LoopTurnWithScreens(benchmark::State &state) {
+    Link link;
+    link.info.multiStation = int(state.range(1));
+    const QString text = QStringLiteral("100");
+    const QByteArray values(2 * kReadWords, '\x44');
+    Screens screens(*link.drv, int(state.range(0)));
+    std::vector<double> micros;
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        velmora::SetRegisterData(*link.drv, nullptr, 7, &text, 1, &values, kReadWords, 1, 0);
+        const auto start = std::chrono::steady_clock::now();
+        link.Turn();
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    screens.Stop();
+    ReportLatencies(state, micros);
+    const long fewest = screens.FewestCalls();
+    if (fewest >= 0) state.counters["slowest_screen_calls_per_s"] = double(fewest) / seconds;
+}
+BENCHMARK(BM_LoopTurnWithScreens)
+    ->ArgNames({"screens", "multiStation"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMaxScreens, 1), {0, 1}})
+    ->UseRealTime();
 
 }  // namespace

@@ -29,7 +29,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
         StoreStatus(info.framesTotal, 1);
     }
     if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
-        WriteImageValues(parts.image, info, frame.request);
+        WriteImageValues(parts.image, info, frame.request, ImageUser::kLoop);
 }
 
 // One scheduling turn; the caller holds listMutex and sendQueue is empty. A

@@ -1,8 +1,8 @@
 #include "image/image.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
 #include "image/image_access.h"
+#include "image/image_lock.h"
 #include "image/station_cache.h"
 #include "protocol/bytes.h"
 
@@ -49,7 +49,7 @@ void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFra
 
 void StoreReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
                     const QByteArray &reply) {
-    DriverLock lock(image.imageMutex);
+    ImageLock lock(image, ImageUser::kLoop);
     DecodeReplyData(image, info, frame, reply);
 }
 

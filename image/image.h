@@ -31,7 +31,9 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
                     const QString *name, int area, const QString *addressText, int station,
                     const QByteArray *values, int count, int ownerKind, int ownerId);
 
-// Writes a request's values into the image or station cache; takes imageMutex.
-void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
+// Writes a request's values into the image or station cache; takes imageMutex
+// as the loop (the write frames) or as a host thread does.
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request,
+                      ImageUser user = ImageUser::kHost);
 
 }  // namespace velmora

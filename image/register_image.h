@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <atomic>
+
 namespace velmora {
 
 // One cached 8-point group (bit areas) or word (word areas) of one station.
@@ -42,6 +44,16 @@ struct RegisterImage {
     // that a lookup does not scan the cache; the list keeps creation order.
     QHash<quint64, int> stationCacheIndex;
     QMutex imageMutex;
+    // Host threads take imageMutex one at a time, and not while the loop
+    // waits for it (image_lock.h).
+    QMutex hostQueueMutex;
+    std::atomic<int> loopWaiting{0};
+};
+
+// Who takes imageMutex: the loop gets it before host threads (image_lock.h).
+enum class ImageUser {
+    kLoop,  // ComCommunication and DataCom
+    kHost,  // every other entry point
 };
 
 // One area's array with its size; null/0 for other areas.

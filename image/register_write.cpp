@@ -1,9 +1,9 @@
 #include "image/image.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/address_text.h"
 #include "image/image_access.h"
+#include "image/image_lock.h"
 #include "image/station_cache.h"
 #include "lists/lists.h"
 #include "protocol/frame_limits.h"
@@ -141,8 +141,8 @@ void WriteImageWords(RegisterImage &image, const VarInfo &request) {
     }
 }
 
-void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
-    DriverLock lock(image.imageMutex);
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, ImageUser user) {
+    ImageLock lock(image, user);
     const bool multiStation = IsMultiStation(info);
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
