@@ -20,6 +20,29 @@ bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
+// Whether two writes share a point (or word) of one station's area.
+bool WritesOverlap(const VarInfo &a, const VarInfo &b) {
+    if (a.station != b.station || a.area != b.area) return false;
+    return qint64(a.address) < qint64(b.address) + b.count && qint64(b.address) < qint64(a.address) + a.count;
+}
+
+// The first queued write after the head to the request's place, or 0.
+int FirstSamePlace(const QList<VarInfo> &list, const VarInfo &request) {
+    for (int i = 1; i < list.size(); ++i) {
+        if (SameWritePlace(list.at(i), request)) return i;
+    }
+    return 0;
+}
+
+// Whether a write queued after entry `index` shares a point with the request:
+// replacing the entry in place would then let that later write win.
+bool OverlapsLaterWrite(const QList<VarInfo> &list, int index, const VarInfo &request) {
+    for (int i = index + 1; i < list.size(); ++i) {
+        if (WritesOverlap(list.at(i), request)) return true;
+    }
+    return false;
+}
+
 // Appends the pieces of one request that are not queued yet, while the queue
 // has room. The caller holds listMutex.
 void QueueOnceReadPieces(RequestLists &lists, const VarInfo &request, const QVector<PieceRange> &pieces) {
@@ -70,12 +93,19 @@ int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlway
         list.append(*request);
         return list.size();
     }
-    // The head is skipped: its frame may already be on its way.
-    for (int i = 1; i < list.size(); ++i) {
-        if (SameWritePlace(list.at(i), *request)) {
-            list[i] = *request;
-            return list.size();
-        }
+    // The head is skipped: its frame may already be on its way. A queued
+    // write to the same place takes the new values where it stands unless a
+    // later write overlaps them; then the new write goes last, so that the
+    // newest value of every point is the last one sent.
+    const int same = FirstSamePlace(list, *request);
+    if (same > 0 && !OverlapsLaterWrite(list, same, *request)) {
+        list[same] = *request;
+        return list.size();
+    }
+    if (same > 0) {
+        list.removeAt(same);
+        list.append(*request);
+        return list.size();
     }
     if (list.size() < kQueueCap) list.append(*request);
     return list.size();
