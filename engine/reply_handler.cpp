@@ -110,6 +110,7 @@ void CountReadCycle(const LoopParts &parts, bool local) {
 bool AcceptReply(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     parts.transaction.commFailed = false;
+    info.errorCount = 0;  // the retry limit counts rejections in a row
     parts.transaction.sendQueue.removeFirst();
     ++info.framesDone;
     if (info.framesDone < info.framesTotal) return false;
