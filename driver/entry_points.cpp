@@ -19,7 +19,10 @@ int ReCreatReadVarList(Velmora &drv, const QList<HostVarDesc *> *variables) {
 int AddListReadVar(Velmora &drv, const VarInfo *request) { return AddListReadVar(drv.lists, request); }
 
 int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
-    return AddListWriteVar(drv.lists, request, appendAlways);
+    QVector<quint64> abandoned;
+    const int length = AddListWriteVar(drv.lists, request, appendAlways, &abandoned);
+    UndoWrittenValues(drv.image, abandoned);
+    return length;
 }
 
 int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {

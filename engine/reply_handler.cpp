@@ -138,8 +138,15 @@ bool RejectReply(const LoopParts &parts) {
 void FinishRequest(const LoopParts &parts, bool local, EndedOnceReads &ended) {
     Transaction &t = parts.transaction;
     if (!HasHead(parts.lists, t.activeList)) return;
+    const quint64 writeId = t.activeList == kActiveWriteList ? WriteIdAt(parts.lists, 0) : 0;
     t.lastResult = EndHead(parts.lists, t.activeList, local, t.commFailed, ended);
     t.lastResult.data = QByteArray();
+    // A dropped write's values were never the PLC's.
+    if (t.commFailed) {
+        UndoWrittenValues(parts.image, writeId);
+    } else {
+        ConfirmWrittenValues(parts.image, writeId);
+    }
 }
 
 // The bookkeeping of one reply, under listMutex; returns the result code and
@@ -156,6 +163,7 @@ int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices
     if (parts.transaction.commFailed) {
         const ComInfo &info = *parts.comInfo;
         PurgePendingWork(parts.lists, !IsMultiStation(info), station, info.localTag, endedReads);
+        UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists));
     }
     SettleEndedOnceReads(parts.lists, endedReads, notices);
     return code;

@@ -28,7 +28,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
         info.framesTotal = 1;
     }
     if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
-        WriteImageValues(parts.image, info, frame.request);
+        WriteImageValues(parts.image, info, frame.request, WriteIdAt(parts.lists, 0));
 }
 
 // One scheduling turn; the caller holds listMutex and sendQueue is empty. A
@@ -49,6 +49,7 @@ void RunTurn(const LoopParts &parts, Notices &notices) {
     }
     EndedOnceReads ended;
     DropHead(parts.lists, list, parts.comInfo->localTag, ended);
+    UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists));
     SettleEndedOnceReads(parts.lists, ended, notices);
 }
 

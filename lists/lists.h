@@ -17,7 +17,12 @@ void SortByAddress(QList<VarInfo> &list);
 void SplitRange(int count, int limit, const VarInfo &piece, QList<VarInfo> &destination);
 
 int AddListReadVar(RequestLists &lists, const VarInfo *request);
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways);
+// AddListWriteVar's steps for a caller that holds listMutex: the id under
+// which the write was queued, 0 when it was not queued.
+quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways);
+// Queues a write; `abandoned` receives the writes it superseded, whose image
+// values the caller undoes.
+int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways, QVector<quint64> *abandoned);
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged);
 
 }  // namespace velmora

@@ -85,30 +85,29 @@ int AddListReadVar(RequestLists &lists, const VarInfo *request) {
     return lists.readList.size();
 }
 
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways) {
-    if (!request) return 0;
-    DriverLock lock(lists.listMutex);
+quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways) {
     QList<VarInfo> &list = lists.writeList;
-    if (appendAlways == kAppendAlways || list.size() < 2) {
-        list.append(*request);
-        return list.size();
-    }
+    if (appendAlways == kAppendAlways || list.size() < 2) return AppendWrite(lists, request);
     // The head is skipped: its frame may already be on its way. A queued
     // write to the same place takes the new values where it stands unless a
     // later write overlaps them; then the new write goes last, so that the
     // newest value of every point is the last one sent.
-    const int same = FirstSamePlace(list, *request);
-    if (same > 0 && !OverlapsLaterWrite(list, same, *request)) {
-        list[same] = *request;
-        return list.size();
-    }
+    const int same = FirstSamePlace(list, request);
+    if (same > 0 && !OverlapsLaterWrite(list, same, request)) return ReplaceWriteAt(lists, same, request);
     if (same > 0) {
-        list.removeAt(same);
-        list.append(*request);
-        return list.size();
+        RemoveWriteAt(lists, same, true);
+        return AppendWrite(lists, request);
     }
-    if (list.size() < kQueueCap) list.append(*request);
-    return list.size();
+    if (list.size() < kQueueCap) return AppendWrite(lists, request);
+    return 0;
+}
+
+int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways, QVector<quint64> *abandoned) {
+    if (!request) return 0;
+    DriverLock lock(lists.listMutex);
+    QueueWrite(lists, *request, appendAlways);
+    *abandoned = TakeAbandonedWrites(lists);
+    return lists.writeList.size();
 }
 
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {

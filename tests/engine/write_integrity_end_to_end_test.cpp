@@ -1,6 +1,7 @@
 // What the host's writes leave in the PLC and in the image, with the whole
 // driver against the PLC model: the newest write to a point wins however the
-// queue merged the writes before it.
+// queue merged the writes before it, and a write that the PLC never
+// acknowledged does not stay in the image as if it were the PLC's.
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,112 @@ INSTANTIATE_TEST_SUITE_P(Sequences, WriteOrderEndToEnd,
                          ::testing::Combine(::testing::ValuesIn(kLinkModes), ::testing::ValuesIn(kWriteOrderCases)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---- A write that ends unacknowledged gives the image back ----------------------------
+
+class UnacknowledgedWriteEndToEnd : public LinkTest,
+                                    public ::testing::WithParamInterface<std::tuple<LinkMode, int>> {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Configure(std::get<0>(GetParam()), 64);
+        info.retryLimit = 1;
+        const int area = std::get<1>(GetParam());
+        read = MakeVariable(area, 48, 1);
+        unread = MakeVariable(area, 200, 1);
+        Register({read});
+        host->RunReadCycle();
+    }
+
+    // Values that differ from `now` at every point.
+    QByteArray Other(const Variable &v, const QByteArray &now) const {
+        return plcsim::IsBitArea(v.area) ? BitComplement(now) : Complement(now);
+    }
+
+    void ExpectCode(Fault fault, int code) {
+        const Host::Exchange ex = host->Run(fault);
+        ASSERT_TRUE(ex.sent);
+        ASSERT_EQ(ex.code, code) << "frame " << Hex(ex.frame);
+    }
+    void Reject() { ExpectCode(Fault::kSilent, 0); }
+    void Drop() {
+        const Host::Exchange ex = host->Run(Fault::kSilent);
+        ASSERT_TRUE(ex.sent);
+        ASSERT_GT(ex.code, 1) << "frame " << Hex(ex.frame);
+    }
+
+    Variable read, unread;
+};
+
+TEST_P(UnacknowledgedWriteEndToEnd, ADroppedWriteFrameGivesBackWhatThePointHeld) {
+    for (const Variable &v : {read, unread}) {
+        const QByteArray before = HostRead(v);
+        ASSERT_GT(Write(v, Other(v, before)), 0);
+        Reject();
+        EXPECT_NE(Hex(HostRead(v)), Hex(before)) << "shown while its frame is out";
+        Drop();
+        EXPECT_EQ(Hex(HostRead(v)), Hex(before)) << v.name.toStdString();
+        ExpectCode(Fault::kNone, 1);  // the link works again
+    }
+}
+
+TEST_P(UnacknowledgedWriteEndToEnd, AWriteMadeWhileTheLinkFailsShowsAtOnceAndGoesWhenAPurgeTakesIt) {
+    const QByteArray before = HostRead(unread);
+    Reject();  // the read frame is out again
+    ASSERT_GT(Write(unread, Other(unread, before)), 0);
+    EXPECT_EQ(Hex(HostRead(unread)), Hex(Other(unread, before)));
+    Drop();  // the read frame is dropped; the pending write goes with it
+    ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty());
+    EXPECT_EQ(Hex(HostRead(unread)), Hex(before));
+}
+
+TEST_P(UnacknowledgedWriteEndToEnd, ANewerWriteThatEndsTooGivesBackTheValueBeforeBoth) {
+    const QByteArray before = HostRead(unread);
+    ASSERT_GT(Write(unread, Other(unread, before)), 0);
+    Reject();  // the write frame has put its values into the image
+    QByteArray newer = before;
+    for (int i = 0; i < newer.size(); ++i) newer[i] = char(newer.at(i) ^ 0x5A);
+    if (plcsim::IsBitArea(unread.area)) newer = before;  // a point has no third value
+    ASSERT_GT(Write(unread, newer), 0);
+    EXPECT_EQ(Hex(HostRead(unread)), Hex(newer));
+    Drop();  // the first write is dropped, the second purged
+    EXPECT_EQ(Hex(HostRead(unread)), Hex(before));
+}
+
+TEST_P(UnacknowledgedWriteEndToEnd, APointReadSinceKeepsTheValueRead) {
+    const QByteArray before = HostRead(read);
+    Reject();  // the read frame of `read` is out again
+    ASSERT_GT(Write(read, Other(read, before)), 0);
+    Apply(PlcMemory(*plc, StationOf(read.station)), read, Other(read, PlcValues(*plc, read, false)));
+    ExpectCode(Fault::kNone, 1);  // the read comes back with the PLC's new value
+    const QByteArray plcNow = ReadBack(read);
+    ASSERT_NE(Hex(plcNow), Hex(before));
+    EXPECT_EQ(Hex(HostRead(read)), Hex(plcNow));
+    Reject();  // the write frame
+    Drop();
+    EXPECT_EQ(Hex(HostRead(read)), Hex(plcNow));
+}
+
+TEST_P(UnacknowledgedWriteEndToEnd, APointTheHostWroteSinceKeepsTheHostsValue) {
+    const QByteArray before = HostRead(unread);
+    ASSERT_GT(Write(unread, Other(unread, before)), 0);
+    Reject();  // the write frame has put its values into the image
+    info.runMode = 0;
+    QByteArray hostValue(before.size(), '\0');
+    hostValue[0] = 1;
+    ASSERT_EQ(Write(unread, hostValue), 1);  // into the image only
+    info.runMode = velmora::kRunModeOnline;
+    const QByteArray shown = HostRead(unread);
+    Drop();
+    EXPECT_EQ(Hex(HostRead(unread)), Hex(shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkModesAndAreas, UnacknowledgedWriteEndToEnd,
+                         ::testing::Combine(::testing::ValuesIn(kLinkModes), ::testing::Values(1, 7)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 1 ? "_Bits" : "_Words");
                          });
 
 }  // namespace
