@@ -93,11 +93,12 @@ int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int lengt
 
 namespace {
 
-// Counts an accepted local frame towards one pass over readList.
+// Counts an accepted local frame of readList towards one pass over it;
+// writes and one-time reads read nothing of the ring.
 void CountReadCycle(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     Transaction &t = parts.transaction;
-    if (info.readCycleDone != 0 || !local) return;
+    if (info.readCycleDone != 0 || !local || t.activeList != kActiveReadList) return;
     ++t.readCursor;
     if (t.readCursor > ReadList(parts.lists).size()) {
         t.readCursor = 0;

@@ -401,7 +401,8 @@ const CycleCase kCycleCases[] = {
     {"RejectionClearsDone", "AAAAXAAAA", "000100001"},
     {"ForeignFramesDoNotCount", "FFFFFF", "000000"},
     {"ForeignBetweenLocal", "AFAFAA", "000001"},
-    {"LocalWritesCountToo", "WWWA", "0001"},
+    {"WritesDoNotCount", "WWWWA", "00000"},
+    {"WritesBetweenReads", "AWAWWAWA", "00000001"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, ReadCycleTest, ::testing::ValuesIn(kCycleCases),

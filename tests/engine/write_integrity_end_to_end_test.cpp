@@ -187,4 +187,19 @@ INSTANTIATE_TEST_SUITE_P(LinkModesAndAreas, UnacknowledgedWriteEndToEnd,
                                     (std::get<1>(info.param) == 1 ? "_Bits" : "_Words");
                          });
 
+// ---- Writes do not count towards a pass over the read list -----------------------------
+
+class ReadPassEndToEnd : public LinkTest, public ::testing::WithParamInterface<LinkMode> {};
+
+TEST_P(ReadPassEndToEnd, APassIsDoneOnlyOnceEveryBlockWasRead) {
+    Configure(GetParam(), 4);
+    Register({MakeVariable(kWordArea, 0, 4), MakeVariable(kWordArea, 100, 4), MakeVariable(kWordArea, 200, 4)});
+    for (int i = 0; i < 4; ++i) ASSERT_GT(Write(MakeVariable(9, 10 * i, 1), HostWords({quint16(i)})), 0);
+    host->RunReadCycle();
+    for (const Variable &v : vars) EXPECT_EQ(Hex(HostRead(v)), Hex(ReadBack(v))) << v.name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkModes, ReadPassEndToEnd, ::testing::ValuesIn(kLinkModes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
