@@ -114,6 +114,7 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
     if (address < 0 || RunsPastArea(area, address, count)) return kRefused;
 
     VarInfo request = WriteRequestTemplate(*info, name, area, *addressText, station, ownerKind, ownerId);
+    if (!StationFieldHolds(info->frameMode, request.station)) return kRefused;  // no frame would reach it
     if (info->runMode != kRunModeOnline) {
         request.address = address;
         request.count = count;

@@ -78,8 +78,21 @@ int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &reques
 
 }  // namespace
 
-int AddListReadVar(RequestLists &lists, const VarInfo *request) {
-    if (!request) return 0;
+bool StationCarried(const ComInfo *info, int station) {
+    return !info || StationFieldHolds(info->frameMode, station);
+}
+
+bool ReadBlockCarried(const ComInfo *info, const VarInfo &block) {
+    return BlockInArea(block.area, block.address, block.count) && StationCarried(info, block.station);
+}
+
+bool WriteCarried(const ComInfo *info, const VarInfo &write) {
+    return IsValidArea(write.area) && RangeInArea(write.area, write.address, write.count) &&
+           StationCarried(info, write.station);
+}
+
+int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request) {
+    if (!request || !ReadBlockCarried(info, *request)) return 0;
     DriverLock lock(lists.listMutex);
     lists.readList.append(*request);
     return lists.readList.size();
@@ -102,8 +115,9 @@ quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways
     return 0;
 }
 
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways, QVector<quint64> *abandoned) {
-    if (!request) return 0;
+int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,
+                    QVector<quint64> *abandoned) {
+    if (!request || !WriteCarried(info, *request)) return 0;
     DriverLock lock(lists.listMutex);
     QueueWrite(lists, *request, appendAlways);
     *abandoned = TakeAbandonedWrites(lists);

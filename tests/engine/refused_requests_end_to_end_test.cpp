@@ -22,7 +22,7 @@ constexpr int kNoSuchArea = 11;
 
 // Which links a request is refused on: a station is carried only by tagged
 // frames, and the host's station counts only with several stations.
-enum class Links { kAll, kTagged, kTaggedSeveralStations };
+enum class Links { kAll, kTagged, kTaggedOneStation, kTaggedSeveralStations };
 
 struct RefusalCase {
     const char *name;
@@ -38,6 +38,28 @@ const QString kName = QStringLiteral("refused");
 int SetWordAt(Velmora &drv, const char *text, int station = kDefaultStation) {
     const QString address = QString::fromLatin1(text);
     return velmora::SetRegisterData(drv, &kName, kWordArea, &address, station, &kValues, 1, 0, -1);
+}
+
+VarInfo WriteOf(int area, int address, int station) {
+    VarInfo w = enginetest::WriteRequest(area, address, kValues, station);
+    w.originTag = enginetest::kLocalTag;
+    return w;
+}
+
+int QueueWrite(Velmora &drv, const VarInfo &w) { return velmora::AddListWriteVar(drv, &w, 0); }
+
+int SetWithDefaultStation(Velmora &drv, int station) {
+    const int kept = drv.comInfo->defaultStation;
+    drv.comInfo->defaultStation = station;
+    const int result = SetWordAt(drv, "0");
+    drv.comInfo->defaultStation = kept;
+    return result;
+}
+
+int OnceReadAsGiven(Velmora &drv, int station) {
+    VarInfo r = enginetest::OnceRead(kOwnerKind, 1, kWordArea, 0, 4, station);
+    r.originTag = drv.comInfo->localTag;
+    return velmora::AddListOnceReadVar(drv, &r, 1);
 }
 
 int OnceReadAt(Velmora &drv, int area, const char *text, int station) {
@@ -60,6 +82,27 @@ const RefusalCase kRefusalCases[] = {
     {"SetRegisterDataFFFFFFFF", Links::kAll, [](Velmora &d) { return SetWordAt(d, "FFFFFFFF"); }},
     {"AddListOnceReadVarXYZ", Links::kAll, [](Velmora &d) { return OnceReadAt(d, kWordArea, "XYZ", 1); }},
     {"GetRegisterDataXYZ", Links::kAll, [](Velmora &d) { return GetWordAt(d, kWordArea, "XYZ"); }},
+    // Stations, addresses and areas that the frames cannot carry.
+    {"SetRegisterDataStation257", Links::kTaggedSeveralStations,
+     [](Velmora &d) { return SetWordAt(d, "0", kStationTooLarge); }},
+    {"SetRegisterDataDefaultStation257", Links::kTaggedOneStation,
+     [](Velmora &d) { return SetWithDefaultStation(d, kStationTooLarge); }},
+    {"AddListWriteVarStation257", Links::kTagged,
+     [](Velmora &d) { return QueueWrite(d, WriteOf(kWordArea, 0, kStationTooLarge)); }},
+    {"AddListWriteVarWord65543OfArea8", Links::kAll,
+     [](Velmora &d) { return QueueWrite(d, WriteOf(8, kPastArea8, kDefaultStation)); }},
+    {"AddListWriteVarArea11", Links::kAll,
+     [](Velmora &d) { return QueueWrite(d, WriteOf(kNoSuchArea, 0, kDefaultStation)); }},
+    {"AddListReadVarWord65543OfArea8", Links::kAll,
+     [](Velmora &d) {
+         const VarInfo block = enginetest::ReadBlock(8, kPastArea8, 1);
+         return velmora::AddListReadVar(d, &block);
+     }},
+    {"AddListOnceReadVarStation257", Links::kTaggedSeveralStations,
+     [](Velmora &d) { return OnceReadAt(d, kWordArea, "0", kStationTooLarge); }},
+    {"AddListOnceReadVarAsGivenStation257", Links::kTagged,
+     [](Velmora &d) { return OnceReadAsGiven(d, kStationTooLarge); }},
+    {"GetRegisterDataArea11", Links::kAll, [](Velmora &d) { return GetWordAt(d, kNoSuchArea, "0"); }},
 };
 
 class RefusedRequestEndToEnd : public LinkTest,
@@ -67,6 +110,7 @@ class RefusedRequestEndToEnd : public LinkTest,
 protected:
     bool Applies(const LinkMode &mode, Links links) const {
         if (links == Links::kTagged) return mode.frameMode != 0;
+        if (links == Links::kTaggedOneStation) return mode.frameMode != 0 && mode.multiStation == 0;
         if (links == Links::kTaggedSeveralStations) return mode.frameMode != 0 && mode.multiStation != 0;
         return true;
     }
