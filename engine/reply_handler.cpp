@@ -93,11 +93,12 @@ int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int lengt
 
 namespace {
 
-// Counts an accepted local frame towards one pass over readList.
+// Counts an accepted local frame of readList towards one pass over it;
+// writes and one-time reads read nothing of the ring.
 void CountReadCycle(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     Transaction &t = parts.transaction;
-    if (LoadStatus(info.readCycleDone) != 0 || !local) return;
+    if (LoadStatus(info.readCycleDone) != 0 || !local || t.activeList != kActiveReadList) return;
     ++t.readCursor;
     if (t.readCursor > ReadList(parts.lists).size()) {
         t.readCursor = 0;
@@ -110,6 +111,7 @@ void CountReadCycle(const LoopParts &parts, bool local) {
 bool AcceptReply(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     parts.transaction.commFailed = false;
+    StoreStatus(info.errorCount, 0);  // the retry limit counts rejections in a row
     parts.transaction.sendQueue.removeFirst();
     const qint32 framesDone = LoadStatus(info.framesDone) + 1;
     StoreStatus(info.framesDone, framesDone);
@@ -139,8 +141,15 @@ bool RejectReply(const LoopParts &parts) {
 void FinishRequest(const LoopParts &parts, bool local, EndedOnceReads &ended) {
     Transaction &t = parts.transaction;
     if (!HasHead(parts.lists, t.activeList)) return;
+    const quint64 writeId = t.activeList == kActiveWriteList ? WriteIdAt(parts.lists, 0) : 0;
     t.lastResult = EndHead(parts.lists, t.activeList, local, t.commFailed, ended);
     t.lastResult.data = QByteArray();
+    // A dropped write's values were never the PLC's.
+    if (t.commFailed) {
+        UndoWrittenValues(parts.image, writeId, ImageUser::kLoop);
+    } else {
+        ConfirmWrittenValues(parts.image, writeId, ImageUser::kLoop);
+    }
 }
 
 // The bookkeeping of one reply, under listMutex; returns the result code and
@@ -157,6 +166,7 @@ int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices
     if (parts.transaction.commFailed) {
         const ComInfo &info = *parts.comInfo;
         PurgePendingWork(parts.lists, !IsMultiStation(info), station, info.localTag, endedReads);
+        UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists), ImageUser::kLoop);
     }
     SettleEndedOnceReads(parts.lists, endedReads, notices);
     return code;

@@ -29,7 +29,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
         StoreStatus(info.framesTotal, 1);
     }
     if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
-        WriteImageValues(parts.image, info, frame.request, ImageUser::kLoop);
+        WriteImageValues(parts.image, info, frame.request, WriteIdAt(parts.lists, 0), ImageUser::kLoop);
 }
 
 // One scheduling turn; the caller holds listMutex and sendQueue is empty. A
@@ -50,6 +50,7 @@ void RunTurn(const LoopParts &parts, Notices &notices) {
     }
     EndedOnceReads ended;
     DropHead(parts.lists, list, parts.comInfo->localTag, ended);
+    UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists), ImageUser::kLoop);
     SettleEndedOnceReads(parts.lists, ended, notices);
 }
 

@@ -34,6 +34,20 @@ void DecodeImageWords(RegisterImage &image, const RequestFrame &frame, const QBy
     }
 }
 
+// Values read from the PLC are its own: no unacknowledged write may restore
+// what it replaced at those points.
+void ForgetReadValues(RegisterImage &image, bool multiStation, const RequestFrame &frame) {
+    const VarInfo &request = frame.request;
+    if (IsBitArea(request.area)) {
+        const qint64 first = BitReplyFirstByte(request.address) * kPointsPerByte;
+        ForgetWrittenValues(image, multiStation, request.station, request.area, first,
+                            qint64(frame.dataLength) * kPointsPerByte);
+    } else {
+        ForgetWrittenValues(image, multiStation, request.station, request.area, request.address,
+                            frame.dataLength / kBytesPerWord);
+    }
+}
+
 }  // namespace
 
 void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
@@ -45,6 +59,7 @@ void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFra
     } else if (IsWordArea(area)) {
         multiStation ? DecodeCacheWords(image, frame, reply) : DecodeImageWords(image, frame, reply);
     }
+    ForgetReadValues(image, multiStation, frame);
 }
 
 void StoreReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,

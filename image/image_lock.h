@@ -9,30 +9,34 @@
 #include "driver/lock.h"
 #include "image/register_image.h"
 
-#include <optional>
 #include <thread>
 
 namespace velmora {
 
 class ImageLock {
 public:
-    ImageLock(RegisterImage &image, ImageUser user) {
+    ImageLock(RegisterImage &image, ImageUser user) : held(image.imageMutex) {
         if (user == ImageUser::kLoop) {
             ++image.loopWaiting;
-            held.emplace(image.imageMutex);
+            LockDriverMutex(held);
             --image.loopWaiting;
             return;
         }
-        queued.emplace(image.hostQueueMutex);
+        queued = &image.hostQueueMutex;
+        LockDriverMutex(*queued);
         while (image.loopWaiting.load() > 0) std::this_thread::yield();
-        held.emplace(image.imageMutex);
+        LockDriverMutex(held);
+    }
+    ~ImageLock() {
+        UnlockDriverMutex(held);
+        if (queued) UnlockDriverMutex(*queued);
     }
     ImageLock(const ImageLock &) = delete;
     ImageLock &operator=(const ImageLock &) = delete;
 
 private:
-    std::optional<DriverLock> queued;  // released after imageMutex
-    std::optional<DriverLock> held;
+    QMutex &held;
+    QMutex *queued = nullptr;  // host threads only
 };
 
 }  // namespace velmora

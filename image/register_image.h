@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/areas.h"
+#include "image/written_values.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -43,6 +44,8 @@ struct RegisterImage {
     // Position of each entry of stationCache by (station, area, address), so
     // that a lookup does not scan the cache; the list keeps creation order.
     QHash<quint64, int> stationCacheIndex;
+    // Image updates of writes the PLC has not acknowledged yet, oldest first.
+    QList<WrittenValues> unconfirmedWrites;
     QMutex imageMutex;
     // Host threads take imageMutex one at a time, and not while the loop
     // waits for it (image_lock.h).

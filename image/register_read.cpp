@@ -47,7 +47,8 @@ int GetRegisterData(RegisterImage &image, const ComInfo *info, int area, const Q
     if (!info || !addressText || !output) return kRefused;
     const int address = addressFromText(area, *addressText);
     if (address < 0) return kRefused;
-    if (!IsValidArea(area) || count <= 0) return kRead;
+    if (!IsValidArea(area)) return kRefused;  // no area to read from
+    if (count <= 0) return kRead;
     if (qint64(address) + count > kAreaPoints[area]) return kRefused;
 
     const int size = OutputBytes(area, count);

@@ -49,11 +49,21 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
     return bytes;
 }
 
-// Queues one write and, while the link is failing, shows it in the image at once.
-int QueueWrite(const WriteCall &call, const VarInfo &request) {
-    const int queued = AddListWriteVar(call.lists, &request, kReplaceQueued);
-    if (call.linkFailing) WriteImageValues(call.image, call.info, request);
-    return queued;
+// Queues one write and, while the link is failing, shows it in the image at
+// once, under the same hold of listMutex, while the write is surely queued.
+// The writes it superseded give back what they put into the image.
+int QueueOneWrite(const WriteCall &call, const VarInfo &request) {
+    QVector<quint64> abandoned;
+    int length = 0;
+    {
+        DriverLock lock(ListMutex(call.lists));
+        const quint64 id = QueueWrite(call.lists, request, kReplaceQueued);
+        if (id != 0 && call.linkFailing) WriteImageValues(call.image, call.info, request, id);
+        abandoned = TakeAbandonedWrites(call.lists);
+        length = WriteList(call.lists).size();
+    }
+    UndoWrittenValues(call.image, abandoned);
+    return length;
 }
 
 // Each bit point becomes its own request of one point.
@@ -64,7 +74,7 @@ int QueueBitWrites(const WriteCall &call, VarInfo request, int address, const QB
         request.address = address + i;
         request.count = 1;
         request.data = QByteArray(1, char(ByteAt(values, i)));
-        queued = QueueWrite(call, request);
+        queued = QueueOneWrite(call, request);
     }
     return queued;
 }
@@ -82,7 +92,7 @@ int QueueWordWrites(const WriteCall &call, VarInfo request, int address, const Q
         request.address = address + first;
         request.count = words;
         request.data = PaddedBytes(values, kBytesPerWord * first, kBytesPerWord * words);
-        queued = QueueWrite(call, request);
+        queued = QueueOneWrite(call, request);
         first += words;
     }
     return queued;
@@ -104,6 +114,7 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
     if (address < 0 || RunsPastArea(area, address, count)) return kRefused;
 
     VarInfo request = WriteRequestTemplate(*info, name, area, *addressText, station, ownerKind, ownerId);
+    if (!StationFieldHolds(info->frameMode, request.station)) return kRefused;  // no frame would reach it
     if (info->runMode != kRunModeOnline) {
         request.address = address;
         request.count = count;
@@ -141,14 +152,32 @@ void WriteImageWords(RegisterImage &image, const VarInfo &request) {
     }
 }
 
-void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, ImageUser user) {
-    ImageLock lock(image, user);
+namespace {
+// The caller holds imageMutex.
+void StoreWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
     const bool multiStation = IsMultiStation(info);
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
     } else if (IsWordArea(request.area)) {
         multiStation ? WriteCacheWords(image, request) : WriteImageWords(image, request);
     }
+}
+
+}  // namespace
+
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
+    WriteImageValues(image, info, request, 0);
+}
+
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId,
+                      ImageUser user) {
+    ImageLock lock(image, user);
+    if (writeId != 0) {
+        RecordWrittenValues(image, info, request, writeId);
+    } else {
+        ForgetWrittenValues(image, info, request);
+    }
+    StoreWrittenValues(image, info, request);
 }
 
 }  // namespace velmora

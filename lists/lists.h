@@ -20,8 +20,21 @@ void SplitRange(int count, int limit, const VarInfo &piece, QList<VarInfo> &dest
 // such appends go past the cutting path's cap of 1024, but not without end.
 constexpr int kOnceReadAppendCap = 16384;
 
-int AddListReadVar(RequestLists &lists, const VarInfo *request);
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways);
+// Whether the frames can carry a request as it stands: its station (without
+// settings, any), and its range inside its area (read blocks in their units,
+// writes in points or words). The list entry points refuse any other.
+bool StationCarried(const ComInfo *info, int station);
+bool ReadBlockCarried(const ComInfo *info, const VarInfo &block);
+bool WriteCarried(const ComInfo *info, const VarInfo &write);
+
+int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request);
+// AddListWriteVar's steps for a caller that holds listMutex: the id under
+// which the write was queued, 0 when it was not queued.
+quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways);
+// Queues a write; `abandoned` receives the writes it superseded, whose image
+// values the caller undoes.
+int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,
+                    QVector<quint64> *abandoned);
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged);
 
 }  // namespace velmora

@@ -20,6 +20,29 @@ bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
+// Whether two writes share a point (or word) of one station's area.
+bool WritesOverlap(const VarInfo &a, const VarInfo &b) {
+    if (a.station != b.station || a.area != b.area) return false;
+    return qint64(a.address) < qint64(b.address) + b.count && qint64(b.address) < qint64(a.address) + a.count;
+}
+
+// The first queued write after the head to the request's place, or 0.
+int FirstSamePlace(const QList<VarInfo> &list, const VarInfo &request) {
+    for (int i = 1; i < list.size(); ++i) {
+        if (SameWritePlace(list.at(i), request)) return i;
+    }
+    return 0;
+}
+
+// Whether a write queued after entry `index` shares a point with the request:
+// replacing the entry in place would then let that later write win.
+bool OverlapsLaterWrite(const QList<VarInfo> &list, int index, const VarInfo &request) {
+    for (int i = index + 1; i < list.size(); ++i) {
+        if (WritesOverlap(list.at(i), request)) return true;
+    }
+    return false;
+}
+
 // The pieces of one request that are not queued yet.
 QVector<VarInfo> PiecesToQueue(const RequestLists &lists, const VarInfo &request,
                                const QVector<PieceRange> &pieces) {
@@ -61,30 +84,50 @@ int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &reques
 
 }  // namespace
 
-int AddListReadVar(RequestLists &lists, const VarInfo *request) {
-    if (!request) return 0;
+bool StationCarried(const ComInfo *info, int station) {
+    return !info || StationFieldHolds(info->frameMode, station);
+}
+
+bool ReadBlockCarried(const ComInfo *info, const VarInfo &block) {
+    return BlockInArea(block.area, block.address, block.count) && StationCarried(info, block.station);
+}
+
+bool WriteCarried(const ComInfo *info, const VarInfo &write) {
+    return IsValidArea(write.area) && RangeInArea(write.area, write.address, write.count) &&
+           StationCarried(info, write.station);
+}
+
+int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request) {
+    if (!request || !ReadBlockCarried(info, *request)) return 0;
     DriverLock lock(lists.listMutex);
     lists.readList.append(*request);
     return lists.readList.size();
 }
 
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways) {
-    if (!request) return 0;
-    DriverLock lock(lists.listMutex);
+quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways) {
     QList<VarInfo> &list = lists.writeList;
-    if (appendAlways == kAppendAlways || list.size() < 2) {
-        list.append(*request);
-        return list.size();
+    if (appendAlways == kAppendAlways || list.size() < 2) return AppendWrite(lists, request);
+    // The head is skipped: its frame may already be on its way. A queued
+    // write to the same place takes the new values where it stands unless a
+    // later write overlaps them; then the new write goes last, so that the
+    // newest value of every point is the last one sent.
+    const int same = FirstSamePlace(list, request);
+    if (same > 0 && !OverlapsLaterWrite(list, same, request)) return ReplaceWriteAt(lists, same, request);
+    if (same > 0) {
+        RemoveWriteAt(lists, same, true);
+        return AppendWrite(lists, request);
     }
-    // The head is skipped: its frame may already be on its way.
-    for (int i = 1; i < list.size(); ++i) {
-        if (SameWritePlace(list.at(i), *request)) {
-            list[i] = *request;
-            return list.size();
-        }
-    }
-    if (list.size() < kQueueCap) list.append(*request);
-    return list.size();
+    if (list.size() < kQueueCap) return AppendWrite(lists, request);
+    return 0;
+}
+
+int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,
+                    QVector<quint64> *abandoned) {
+    if (!request || !WriteCarried(info, *request)) return 0;
+    DriverLock lock(lists.listMutex);
+    QueueWrite(lists, *request, appendAlways);
+    *abandoned = TakeAbandonedWrites(lists);
+    return lists.writeList.size();
 }
 
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {

@@ -82,12 +82,16 @@ VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, Ended
         if (local) ended.append({RequesterOf(head), failed});
         RemoveOnceReadAt(lists, 0);
     } else {
-        entries.removeFirst();
+        RemoveWriteAt(lists, 0, false);
     }
     return head;
 }
 
 void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads &ended) {
+    if (list == kActiveWriteList) {
+        RemoveWriteAt(lists, 0, true);
+        return;
+    }
     if (list != kActiveOnceReadList) {
         ListOf(lists, list).removeFirst();
         return;
@@ -113,7 +117,7 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
     }
     for (int i = 0; i < lists.writeList.size();) {
         if (affected(lists.writeList.at(i))) {
-            lists.writeList.removeAt(i);
+            RemoveWriteAt(lists, i, true);
         } else {
             ++i;
         }
@@ -132,6 +136,47 @@ void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Noti
         const bool failed = lists.failedOnceReads.remove(requester);
         notices.append({requester.ownerKind, requester.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
     }
+}
+
+namespace {
+// Entries put into writeList by hand (tests do) have no id.
+void MatchWriteIds(RequestLists &lists) {
+    while (lists.writeIds.size() < lists.writeList.size()) lists.writeIds.append(0);
+    while (lists.writeIds.size() > lists.writeList.size()) lists.writeIds.removeLast();
+}
+}  // namespace
+
+quint64 AppendWrite(RequestLists &lists, const VarInfo &request) {
+    MatchWriteIds(lists);
+    lists.writeList.append(request);
+    lists.writeIds.append(++lists.lastWriteId);
+    return lists.lastWriteId;
+}
+
+quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request) {
+    MatchWriteIds(lists);
+    if (lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    lists.writeList[index] = request;
+    lists.writeIds[index] = ++lists.lastWriteId;
+    return lists.lastWriteId;
+}
+
+void RemoveWriteAt(RequestLists &lists, int index, bool abandoned) {
+    MatchWriteIds(lists);
+    if (abandoned && lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    lists.writeList.removeAt(index);
+    lists.writeIds.removeAt(index);
+}
+
+quint64 WriteIdAt(const RequestLists &lists, int index) {
+    const bool matched = lists.writeIds.size() == lists.writeList.size();
+    return matched && index >= 0 && index < lists.writeIds.size() ? lists.writeIds.at(index) : 0;
+}
+
+QVector<quint64> TakeAbandonedWrites(RequestLists &lists) {
+    QVector<quint64> taken;
+    taken.swap(lists.abandonedWrites);
+    return taken;
 }
 
 void AppendOnceRead(RequestLists &lists, const VarInfo &piece) {

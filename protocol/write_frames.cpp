@@ -15,7 +15,8 @@ constexpr int kByteNumberShift = 3;  // address to the number of the byte that h
 constexpr int kByteNumberHighShift = 8;
 constexpr quint8 kPointSet = 0x01;
 constexpr quint8 kPointClear = 0x00;
-constexpr int kPlcFrames = 0;  // frameMode of the PLC's own frames
+constexpr int kPlcFrames = 0;     // frameMode of the PLC's own frames
+constexpr int kTaggedFrames = 1;  // a frameMode that picks tagged frames
 
 // Whole words that the request both asks for and carries in its data.
 int WordsToSend(const VarInfo &request) {
@@ -60,6 +61,7 @@ std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request) {
 
 std::optional<RequestFrame> BuildTaggedWriteFrame(const VarInfo &request) {
     if (!IsValidArea(request.area) || !CountFieldHolds(request.count)) return std::nullopt;
+    if (!StationFieldHolds(kTaggedFrames, request.station)) return std::nullopt;
     if (request.data.size() > MaxTaggedWriteBytes()) return std::nullopt;
     QByteArray frame = TaggedHeader(request);
     frame.append(request.data);

@@ -20,7 +20,7 @@ using namespace linkfixture;
 constexpr int kFirstOwner = 1;
 constexpr int kSecondOwner = 2;
 constexpr int kAppendAsGiven = 1;  // AddListOnceReadVar / AddListWriteVar: no cutting, no replacing
-constexpr int kNoFrameArea = 12;   // no builder encodes it
+constexpr int kMoreWordsThanAReplyHolds = 33000;
 
 // ---- A callback that calls back into the driver ------------------------------------
 
@@ -171,7 +171,8 @@ TEST_F(HostFaultsEndToEnd, AOneTimeReadThatNoFrameCanCarryIsToldItFailed) {
     Configure(kLinkModes[0], 16);
     const Variable next = MakeVariable(7, 20, 2);
     VarInfo unsendable = OnceReadOf(next, kFirstOwner, info.localTag);
-    unsendable.area = kNoFrameArea;
+    unsendable.area = 8;
+    unsendable.count = kMoreWordsThanAReplyHolds;
     VarInfo foreign = unsendable;
     foreign.ownerId = kSecondOwner;
     foreign.originTag = enginetest::kForeignTag;

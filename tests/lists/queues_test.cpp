@@ -119,12 +119,37 @@ TEST_F(WriteQueue, AWriteToTheHeadsPlaceIsAppended) {
     EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("late"));
 }
 
-TEST_F(WriteQueue, OnlyTheFirstMatchIsReplaced) {
-    drv->lists.writeList.append(Write(1, 7, 8, 2, "w2"));
+// A match with a later overlapping write is not replaced in place: the new
+// write goes last, and the match it supersedes leaves the queue.
+TEST_F(WriteQueue, AMatchWithALaterOverlappingWriteMakesTheNewWriteGoLast) {
+    struct Case {
+        const char *later;
+        VarInfo write;
+    };
+    const Case cases[] = {
+        {"same place", Write(1, 7, 8, 2, "w2")},
+        {"first word", Write(1, 7, 7, 2, "w2")},
+        {"last word", Write(1, 7, 9, 1, "w2")},
+    };
+    for (const Case &c : cases) {
+        auto fresh = std::make_unique<Velmora>();
+        fresh->lists.writeList = drv->lists.writeList;
+        fresh->lists.writeList.append(c.write);
+        const VarInfo w = Write(1, 7, 8, 2, "new");
+        ASSERT_EQ(velmora::AddListWriteVar(*fresh, &w, 0), 3) << c.later;
+        EXPECT_EQ(listtest::PlacesOf(fresh->lists.writeList).back(), (Place{7, 8, 2, 1})) << c.later;
+        EXPECT_EQ(fresh->lists.writeList.at(1).data, QByteArray("w2")) << c.later;
+        EXPECT_EQ(fresh->lists.writeList.at(2).data, QByteArray("new")) << c.later;
+    }
+}
+
+TEST_F(WriteQueue, ALaterWriteThatSharesNoPointKeepsTheReplacementInPlace) {
+    drv->lists.writeList.append(Write(1, 7, 10, 2, "w2"));
+    drv->lists.writeList.append(Write(2, 7, 8, 2, "w3"));
+    drv->lists.writeList.append(Write(1, 8, 8, 2, "w4"));
     const VarInfo w = Write(1, 7, 8, 2, "new");
-    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
+    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 5);
     EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("new"));
-    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("w2"));
 }
 
 TEST_F(WriteQueue, EachPlaceFieldTellsWritesApart) {
