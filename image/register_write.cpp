@@ -15,7 +15,6 @@ namespace {
 constexpr int kRefused = 0;
 constexpr int kImageWritten = 1;
 constexpr int kFirstOnlineArea = 1;  // area 0 is never written to the PLC
-constexpr int kReplaceQueued = 0;    // AddListWriteVar: replace an equal pending write
 
 // What one SetRegisterData call works on.
 struct WriteCall {
@@ -49,16 +48,19 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
     return bytes;
 }
 
-// Queues one write and, while the link is failing, shows it in the image at
-// once, under the same hold of listMutex, while the write is surely queued.
-// The writes it superseded give back what they put into the image.
-int QueueOneWrite(const WriteCall &call, const VarInfo &request) {
+// Queues the writes of one call whole, or none of them, and while the link
+// is failing shows them in the image at once, under the same hold of
+// listMutex, while they are surely queued. The writes they superseded give
+// back what they put into the image. Returns the queue's length, or 0.
+int QueueCallWrites(const WriteCall &call, const QVector<VarInfo> &requests) {
     QVector<quint64> abandoned;
-    int length = 0;
+    int length = kRefused;
     {
         DriverLock lock(ListMutex(call.lists));
-        const quint64 id = QueueWrite(call.lists, request, kReplaceQueued);
-        if (id != 0 && call.linkFailing) WriteImageValues(call.image, call.info, request, id);
+        const QVector<quint64> ids = QueueWrites(call.lists, requests);
+        if (ids.isEmpty()) return kRefused;
+        for (int i = 0; call.linkFailing && i < ids.size(); ++i)
+            WriteImageValues(call.image, call.info, requests.at(i), ids.at(i));
         abandoned = TakeAbandonedWrites(call.lists);
         length = WriteList(call.lists).size();
     }
@@ -67,35 +69,27 @@ int QueueOneWrite(const WriteCall &call, const VarInfo &request) {
 }
 
 // Each bit point becomes its own request of one point.
-int QueueBitWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values, int count) {
-    if (count < 1) return kRefused;
-    int queued = kRefused;
-    for (int i = 0; i < count; ++i) {
-        request.address = address + i;
-        request.count = 1;
-        request.data = QByteArray(1, char(ByteAt(values, i)));
-        queued = QueueOneWrite(call, request);
-    }
-    return queued;
+QVector<VarInfo> BitWrites(VarInfo request, int address, const QByteArray &values, int count) {
+    request.address = address;
+    request.count = count;
+    request.data = values;
+    return SplitIntoPoints(request);
 }
 
 // Words go out in chunks of at most the block limit, and never more than
 // one frame of the settings' family holds.
-int QueueWordWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values,
-                    int count) {
-    if (count < 1) return kRefused;
-    const int limit = WriteChunkLimit(call.info);
-    int queued = kRefused;
-    int first = 0;
-    while (first < count) {
+QVector<VarInfo> WordWrites(const ComInfo &info, VarInfo request, int address, const QByteArray &values,
+                            int count) {
+    const int limit = WriteChunkLimit(info);
+    QVector<VarInfo> chunks;
+    for (int first = 0; first < count; first += limit) {
         const int words = std::min(limit, count - first);
         request.address = address + first;
         request.count = words;
         request.data = PaddedBytes(values, kBytesPerWord * first, kBytesPerWord * words);
-        queued = QueueOneWrite(call, request);
-        first += words;
+        chunks.append(request);
     }
-    return queued;
+    return chunks;
 }
 
 bool RunsPastArea(int area, int address, int count) {
@@ -123,9 +117,10 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
         return kImageWritten;
     }
     if (area < kFirstOnlineArea || !IsValidArea(area)) return kRefused;
+    if (count < 1) return kRefused;
     const WriteCall call{image, lists, *info, linkFailing};
-    return IsBitArea(area) ? QueueBitWrites(call, request, address, *values, count)
-                           : QueueWordWrites(call, request, address, *values, count);
+    return QueueCallWrites(call, IsBitArea(area) ? BitWrites(request, address, *values, count)
+                                                 : WordWrites(*info, request, address, *values, count));
 }
 
 void WriteImageBits(RegisterImage &image, const VarInfo &request) {

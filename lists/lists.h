@@ -28,9 +28,14 @@ bool ReadBlockCarried(const ComInfo *info, const VarInfo &block);
 bool WriteCarried(const ComInfo *info, const VarInfo &write);
 
 int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request);
-// AddListWriteVar's steps for a caller that holds listMutex: the id under
-// which the write was queued, 0 when it was not queued.
-quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways);
+// A bit write request of several points as one request per point: point
+// address + i with value byte i of data, 0 where data ends.
+QVector<VarInfo> SplitIntoPoints(const VarInfo &request);
+
+// Queues the writes of one call whole, or none of them, for a caller that
+// holds listMutex: the ids under which they were queued, in order, or none
+// when the queue had no room for them.
+QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests);
 // Queues a write; `abandoned` receives the writes it superseded, whose image
 // values the caller undoes.
 int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,

@@ -7,6 +7,7 @@
 #include "driver/lock.h"
 #include "driver/settings.h"
 #include "lists/pieces.h"
+#include "protocol/bytes.h"
 #include "protocol/frame_limits.h"
 
 namespace velmora {
@@ -104,30 +105,84 @@ int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *requ
     return lists.readList.size();
 }
 
-quint64 QueueWrite(RequestLists &lists, const VarInfo &request, int appendAlways) {
+namespace {
+
+// Puts one write where the replacing rule says; the caller has made room.
+quint64 PlaceWrite(RequestLists &lists, const VarInfo &request) {
     QList<VarInfo> &list = lists.writeList;
-    if (appendAlways == kAppendAlways || list.size() < 2) return AppendWrite(lists, request);
+    if (list.size() < 2) return AppendWrite(lists, request);
     // The head is skipped: its frame may already be on its way. A queued
     // write to the same place takes the new values where it stands unless a
     // later write overlaps them; then the new write goes last, so that the
     // newest value of every point is the last one sent.
     const int same = FirstSamePlace(list, request);
     if (same > 0 && !OverlapsLaterWrite(list, same, request)) return ReplaceWriteAt(lists, same, request);
-    if (same > 0) {
-        RemoveWriteAt(lists, same, true);
-        return AppendWrite(lists, request);
-    }
-    if (list.size() < kQueueCap) return AppendWrite(lists, request);
-    return 0;
+    if (same > 0) RemoveWriteAt(lists, same, true);
+    return AppendWrite(lists, request);
 }
+
+// Whether the queue takes the requests of one call: always while it holds
+// fewer than kQueueCap writes (the call may then take it past the cap, so
+// that one call can write a whole area); at the cap, only when every request
+// takes the place of a queued one.
+bool CallFits(const RequestLists &lists, const QVector<VarInfo> &requests) {
+    if (lists.writeList.size() < kQueueCap) return true;
+    for (const VarInfo &request : requests) {
+        if (FirstSamePlace(lists.writeList, request) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QVector<VarInfo> SplitIntoPoints(const VarInfo &request) {
+    QVector<VarInfo> points;
+    VarInfo point = request;
+    for (int i = 0; i < request.count; ++i) {
+        point.address = request.address + i;
+        point.count = 1;
+        point.data = QByteArray(1, char(ByteAt(request.data, i)));
+        points.append(point);
+    }
+    return points;
+}
+
+QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests) {
+    QVector<quint64> ids;
+    if (requests.isEmpty() || !CallFits(lists, requests)) return ids;
+    for (const VarInfo &request : requests) ids.append(PlaceWrite(lists, request));
+    return ids;
+}
+
+namespace {
+
+// The writes that carry a request whole: a bit request of several points
+// goes out as one PLC frame per point, split as SetRegisterData splits its
+// values; without settings the frame family is unknown and such a request is
+// refused (no writes).
+QVector<VarInfo> WritesCarrying(const ComInfo *info, const VarInfo &request) {
+    const bool severalPoints = IsBitArea(request.area) && request.count > 1;
+    if (!severalPoints) return {request};
+    if (!info) return {};
+    return info->frameMode == 0 ? SplitIntoPoints(request) : QVector<VarInfo>{request};
+}
+
+}  // namespace
 
 int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,
                     QVector<quint64> *abandoned) {
     if (!request || !WriteCarried(info, *request)) return 0;
+    const QVector<VarInfo> writes = WritesCarrying(info, *request);
     DriverLock lock(lists.listMutex);
-    QueueWrite(lists, *request, appendAlways);
+    bool queued = false;
+    if (appendAlways == kAppendAlways) {
+        for (const VarInfo &write : writes) AppendWrite(lists, write);
+        queued = !writes.isEmpty();
+    } else {
+        queued = !QueueWrites(lists, writes).isEmpty();
+    }
     *abandoned = TakeAbandonedWrites(lists);
-    return lists.writeList.size();
+    return queued ? lists.writeList.size() : 0;
 }
 
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {

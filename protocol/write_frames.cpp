@@ -45,9 +45,10 @@ std::optional<RequestFrame> BuildWordWriteFrame(const VarInfo &request) {
 }
 
 // One point per frame: bytes 7 and 8 hold the number of the byte that holds
-// the point, low byte first, byte 9 the bit within it.
+// the point, low byte first, byte 9 the bit within it. A request of several
+// points gets no frame, since one would carry only its first point.
 std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request) {
-    if (!IsValidArea(request.area)) return std::nullopt;
+    if (!IsValidArea(request.area) || request.count > 1) return std::nullopt;
     const int byteNumber = request.address >> kByteNumberShift;
     const bool set = ByteAt(request.data, 0) == kPointSet;
     QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Write, PlcUnit::Bits, request.area);

@@ -202,4 +202,105 @@ TEST_P(ReadPassEndToEnd, APassIsDoneOnlyOnceEveryBlockWasRead) {
 INSTANTIATE_TEST_SUITE_P(LinkModes, ReadPassEndToEnd, ::testing::ValuesIn(kLinkModes),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Writes are queued whole or not at all -------------------------------------------
+
+constexpr int kQueueCap = 1024;
+
+// Point values 0/1 in a pattern that no shift of it repeats.
+QByteArray PointValues(int count, int seed) {
+    QByteArray values;
+    for (int i = 0; i < count; ++i) values.append(char(((i * 7 + seed) % 3) == 0 ? 1 : 0));
+    return values;
+}
+
+class WholeWriteEndToEnd : public LinkTest, public ::testing::WithParamInterface<LinkMode> {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Configure(GetParam(), 64);
+        info.retryLimit = 1;
+    }
+    void ExpectInPlc(const Variable &v, const QByteArray &values) {
+        EXPECT_EQ(Hex(PlcValues(*plc, v, false)), Hex(values)) << v.name.toStdString();
+        EXPECT_EQ(Hex(HostRead(v)), Hex(values)) << v.name.toStdString();
+    }
+};
+
+TEST_P(WholeWriteEndToEnd, OneCallWritesAWholeBitArea) {
+    const Variable all = MakeVariable(1, 0, 2048);
+    const QByteArray values = PointValues(all.count, 1);
+    EXPECT_EQ(Write(all, values), all.count);
+    ServePendingWork();
+    ExpectInPlc(all, values);
+}
+
+TEST_P(WholeWriteEndToEnd, ACallWithWritesPendingIsQueuedWhole) {
+    const Variable pending = MakeVariable(2, 0, 1000);
+    ASSERT_EQ(Write(pending, PointValues(pending.count, 2)), pending.count);
+    const Variable more = MakeVariable(1, 0, kQueueCap);
+    const QByteArray values = PointValues(more.count, 3);
+    EXPECT_EQ(Write(more, values), pending.count + more.count);
+    ServePendingWork();
+    ExpectInPlc(pending, PointValues(pending.count, 2));
+    ExpectInPlc(more, values);
+}
+
+TEST_P(WholeWriteEndToEnd, AtTheCapACallIsRefusedWholeAndLeavesTheImageAlone) {
+    Register({MakeVariable(7, 0, 1)});
+    host->RunReadCycle();
+    const Host::Exchange rejected = host->Run(Fault::kSilent);
+    ASSERT_EQ(rejected.code, 0);  // the link is failing: writes show in the image at once
+    const Variable full = MakeVariable(2, 0, kQueueCap);
+    ASSERT_EQ(Write(full, PointValues(full.count, 4)), kQueueCap);
+
+    const Variable refused = MakeVariable(2, 2000, 24);
+    const QByteArray shown = HostRead(refused);
+    const QByteArray inPlc = PlcValues(*plc, refused, false);
+    EXPECT_EQ(Write(refused, BitComplement(shown)), 0);
+    EXPECT_EQ(velmora::WriteList(drv->lists).size(), kQueueCap);
+    EXPECT_EQ(Hex(HostRead(refused)), Hex(shown)) << "a refused write leaves the image alone";
+    const Variable wordsRefused = MakeVariable(7, 300, 2);
+    const QByteArray wordsShown = HostRead(wordsRefused);
+    EXPECT_EQ(Write(wordsRefused, Complement(wordsShown)), 0);
+    EXPECT_EQ(Hex(HostRead(wordsRefused)), Hex(wordsShown));
+
+    // Writes to points already queued take their places and are not refused.
+    const Variable again = MakeVariable(2, 10, 20);
+    EXPECT_EQ(Write(again, PointValues(again.count, 5)), kQueueCap);
+
+    host->Run();  // the link works again
+    ServePendingWork();
+    EXPECT_EQ(Hex(PlcValues(*plc, refused, false)), Hex(inPlc)) << "nothing of it went out";
+    ExpectInPlc(again, PointValues(again.count, 5));
+    EXPECT_EQ(Write(refused, BitComplement(shown)), refused.count) << "taken once there is room";
+}
+
+// A bit request of several points that the host queues itself is carried
+// whole, one PLC frame per point, as SetRegisterData splits its values.
+TEST_P(WholeWriteEndToEnd, AMultiPointBitRequestIsCarriedWhole) {
+    const Variable v = MakeVariable(1, 16, 8);
+    const QByteArray values = PointValues(v.count, 6);
+    VarInfo request = enginetest::WriteRequest(v.area, v.address, values, StationOf(v.station));
+    request.count = v.count;
+    request.originTag = info.localTag;
+    EXPECT_GT(velmora::AddListWriteVar(*drv, &request, 0), 0);
+    ServePendingWork();
+    ExpectInPlc(v, values);
+}
+
+TEST_F(LinkTest, AMultiPointBitRequestWithFewerValuesClearsTheRestAsSetRegisterDataDoes) {
+    Configure(kLinkModes[0], 64);
+    const Variable v = MakeVariable(1, 40, 6);
+    Apply(PlcMemory(*plc, kDefaultStation), v, QByteArray(v.count, '\1'));
+    VarInfo request = enginetest::WriteRequest(v.area, v.address, QByteArray::fromHex("010001"));
+    request.count = v.count;
+    request.originTag = info.localTag;
+    EXPECT_EQ(velmora::AddListWriteVar(*drv, &request, 0), v.count);
+    ServePendingWork();
+    EXPECT_EQ(Hex(PlcValues(*plc, v, false)), "01 00 01 00 00 00");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkModes, WholeWriteEndToEnd, ::testing::ValuesIn(kLinkModes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -193,9 +193,11 @@ protected:
     std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
 };
 
-TEST_F(FullWriteQueue, ANewPlaceIsDropped) {
+// 0 is never the length of a queue that has just taken a write.
+TEST_F(FullWriteQueue, ANewPlaceIsRefusedWithZero) {
     const VarInfo w = Write(1, 8, kCap, 1);
-    EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), kCap);
+    EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 0);
+    EXPECT_EQ(drv->lists.writeList.size(), kCap);
     EXPECT_EQ(drv->lists.writeList.last().address, kCap - 1);
 }
 
