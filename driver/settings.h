@@ -23,9 +23,13 @@ static_assert(sizeof(std::atomic<qint32>) == sizeof(qint32), "atomic status fiel
 static_assert(alignof(std::atomic<qint32>) == alignof(qint32), "atomic status fields");
 static_assert(std::atomic<qint32>::is_always_lock_free, "atomic status fields");
 
-inline std::atomic<qint32> &StatusField(qint32 &field) { return reinterpret_cast<std::atomic<qint32> &>(field); }
+inline std::atomic<qint32> &StatusField(qint32 &field) {
+    return reinterpret_cast<std::atomic<qint32> &>(field);
+}
 
-inline void StoreStatus(qint32 &field, qint32 value) { StatusField(field).store(value, std::memory_order_release); }
+inline void StoreStatus(qint32 &field, qint32 value) {
+    StatusField(field).store(value, std::memory_order_release);
+}
 
 inline qint32 LoadStatus(qint32 &field) { return StatusField(field).load(std::memory_order_acquire); }
 

@@ -36,8 +36,9 @@ quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
 // no memory.
 const QByteArray *StoredValue(const RegisterImage &image, int station, int area, int address) {
     quint64 key = 0;
-    const int found = StationCacheKey(station, area, address, &key) ? image.stationCacheIndex.value(key, -1)
-                                                                     : ScanCache(image, station, area, address);
+    const int found = StationCacheKey(station, area, address, &key)
+                          ? image.stationCacheIndex.value(key, -1)
+                          : ScanCache(image, station, area, address);
     return found < 0 ? nullptr : &image.stationCache.at(found).value;
 }
 

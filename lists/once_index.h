@@ -21,8 +21,7 @@ struct OnceReadKey {
 
 inline bool operator==(const OnceReadKey &a, const OnceReadKey &b) {
     return a.ownerKind == b.ownerKind && a.ownerId == b.ownerId && a.originTag == b.originTag &&
-           a.station == b.station &&
-           a.area == b.area && a.address == b.address && a.count == b.count;
+           a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
 inline uint qHash(const OnceReadKey &key, uint seed) { return qHashBits(&key, sizeof key, seed); }

@@ -131,7 +131,8 @@ TEST_F(HostFaultsEndToEnd, ALoopTurnInsideTheCallbackLeavesTheOuterResultAlone) 
     EXPECT_EQ(drop.code, kEmptyReplyDropCode) << "the dropped read's own failure code";
     EXPECT_FALSE(reentry.nextFrame);
     EXPECT_FALSE(reentry.nestedResult);
-    const std::vector<Notification> toldOnce = {{enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyFailed}};
+    const std::vector<Notification> toldOnce = {
+        {enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyFailed}};
     EXPECT_EQ(heard, toldOnce);
     ASSERT_NO_FATAL_FAILURE(host->RunReadCycle()) << "the loop goes on from where it was";
 }

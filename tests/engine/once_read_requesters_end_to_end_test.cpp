@@ -35,7 +35,8 @@ TEST_P(OnceReadRequesters, AReadTheQueueCannotHoldWholeIsRefusedAndNeverTold) {
     VarInfo nextOne = OnceReadRequest(MakeVariable(9, 0, 1, StationOf(2)), kOwnerId + 2);
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &nextOne, kCutIntoPieces), 0) << "the queue is full";
     ASSERT_NO_FATAL_FAILURE(ServePendingWork());
-    const std::vector<Notification> once = {{enginetest::kNotifyId, kOwnerKind, kOwnerId + 1, kNotifyCompleted}};
+    const std::vector<Notification> once = {
+        {enginetest::kNotifyId, kOwnerKind, kOwnerId + 1, kNotifyCompleted}};
     EXPECT_EQ(heard, once);
     EXPECT_EQ(Hex(HostRead(fits)), Hex(ReadBack(fits))) << "told completed: every word is the PLC's";
 }

@@ -89,7 +89,8 @@ void Told(qint32, qint32, qint32 ownerId, qint32 status) {
     QByteArray out;
     velmora::GetRegisterData(*driverForCallback, r.v.area, &r.v.text, r.v.station, &out, r.v.count);
     const bool highFirst = driverForCallback->comInfo.load()->multiStation != 0;
-    if (out.left(PlcValues(*plcForCallback, r.v, highFirst).size()) != PlcValues(*plcForCallback, r.v, highFirst))
+    if (out.left(PlcValues(*plcForCallback, r.v, highFirst).size()) !=
+        PlcValues(*plcForCallback, r.v, highFirst))
         ++badCompletions;
 }
 
@@ -128,7 +129,8 @@ public:
     void Check() {
         EXPECT_EQ(badCompletions, 0) << "told of a read that was not queued, or completed with wrong words";
         for (const auto &entry : reads) {
-            EXPECT_EQ(entry.second.told, 1) << "one-time read " << entry.first << " told " << entry.second.told;
+            EXPECT_EQ(entry.second.told, 1)
+                << "one-time read " << entry.first << " told " << entry.second.told;
         }
         for (int s : Stations()) {
             plcsim::Memory expected = initial[s];
@@ -149,6 +151,7 @@ public:
     }
 
     long exchanges = 0;
+
 private:
     bool MultiStation() const { return info.multiStation != 0; }
     std::vector<int> Stations() const {
@@ -183,9 +186,15 @@ private:
         const int n = 1 + int(rnd.below(5));
         for (int i = 0; i < n; ++i) {
             switch (rnd.below(3)) {
-                case 0: vars.push_back(Range(kCyclicWordArea, kCyclicWords, 60)); break;
-                case 1: vars.push_back(Range(kWriteWordArea, kWriteWords, 40)); break;
-                default: vars.push_back(Range(kWriteBitArea, kWritePoints, 40)); break;
+                case 0:
+                    vars.push_back(Range(kCyclicWordArea, kCyclicWords, 60));
+                    break;
+                case 1:
+                    vars.push_back(Range(kWriteWordArea, kWriteWords, 40));
+                    break;
+                default:
+                    vars.push_back(Range(kWriteBitArea, kWritePoints, 40));
+                    break;
             }
         }
         for (const Variable &v : vars) Touch(v);
@@ -194,7 +203,8 @@ private:
 
     void Write() {
         const bool bits = rnd.below(2) == 0;
-        const Variable v = bits ? Range(kWriteBitArea, kWritePoints, 12) : Range(kWriteWordArea, kWriteWords, 30);
+        const Variable v =
+            bits ? Range(kWriteBitArea, kWritePoints, 12) : Range(kWriteWordArea, kWriteWords, 30);
         QByteArray values;
         for (int i = 0; i < v.count; ++i) {
             if (bits) {
@@ -204,7 +214,8 @@ private:
             }
         }
         Touch(v);
-        if (velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, v.station, &values, v.count, 0, ++calls) == 0)
+        if (velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, v.station, &values, v.count, 0,
+                                     ++calls) == 0)
             return;
         // While the link fails the values go into the image (or cache) at once.
         for (int i = 0; i < v.count; ++i)
@@ -213,7 +224,8 @@ private:
 
     void AskOnce() {
         const bool bits = rnd.below(3) == 0;
-        const Variable v = bits ? Range(kOnceBitArea, kOncePoints, 100) : Range(kOnceWordArea, kOnceWords, 200);
+        const Variable v =
+            bits ? Range(kOnceBitArea, kOncePoints, 100) : Range(kOnceWordArea, kOnceWords, 200);
         VarInfo request = OnceReadOf(v, ++onceIds, info.localTag);
         Touch(v);
         // Now and then another requester's read of the same range with the
@@ -231,15 +243,22 @@ private:
 
     void HostCall() {
         switch (rnd.below(8)) {
-            case 0: Rebuild(); break;
-            case 1: case 2: AskOnce(); break;
+            case 0:
+                Rebuild();
+                break;
+            case 1:
+            case 2:
+                AskOnce();
+                break;
             case 3: {
                 QByteArray out;
                 const Variable v = Range(kCyclicWordArea, kCyclicWords, 100);
                 velmora::GetRegisterData(*drv, v.area, &v.text, v.station, &out, v.count);
                 break;
             }
-            default: Write(); break;
+            default:
+                Write();
+                break;
         }
     }
 
@@ -289,8 +308,10 @@ private:
 
     QByteArray Damage(QByteArray reply) {
         switch (rnd.below(3)) {
-            case 0: return QByteArray();
-            case 1: return reply.left(int(rnd.below(quint32(reply.size()))));
+            case 0:
+                return QByteArray();
+            case 1:
+                return reply.left(int(rnd.below(quint32(reply.size()))));
             default: {
                 if (reply.size() < 2) return QByteArray();
                 const int at = 1 + int(rnd.below(quint32(reply.size() - 1)));
@@ -303,7 +324,8 @@ private:
     // A clean line until nothing waits.
     void Drain() {
         for (int i = 0; i < 40 * kQueueCap; ++i) {
-            if (velmora::WriteList(drv->lists).isEmpty() && velmora::OnceReadList(drv->lists).isEmpty()) break;
+            if (velmora::WriteList(drv->lists).isEmpty() && velmora::OnceReadList(drv->lists).isEmpty())
+                break;
             Turn(false, false);
         }
         ASSERT_TRUE(velmora::WriteList(drv->lists).isEmpty());
@@ -323,7 +345,8 @@ private:
                 if (touched.count({station, area, p})) continue;
                 for (int b = 0; b < width; ++b) changed += out.at(width * p + b) != 0;
             }
-            EXPECT_EQ(changed, 0) << "area " << area << " station " << station << ": untouched values changed";
+            EXPECT_EQ(changed, 0) << "area " << area << " station " << station
+                                  << ": untouched values changed";
         }
     }
 

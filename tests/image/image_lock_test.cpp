@@ -37,9 +37,7 @@ TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
     while (drv->image.loopWaiting.load() == 0) std::this_thread::yield();
     std::thread screen([&] { velmora::GetRegisterData(*drv, 7, &text, 1, &seen, 1); });
     info.runMode = 0;  // image only: the host writes the image directly
-    std::thread writer([&] {
-        velmora::SetRegisterData(*drv, &text, 7, &text, 1, &mark, 1, 0, -1);
-    });
+    std::thread writer([&] { velmora::SetRegisterData(*drv, &text, 7, &text, 1, &mark, 1, 0, -1); });
     std::this_thread::yield();
     velmora::ImageMutex(drv->image).unlock();
     loop.join();

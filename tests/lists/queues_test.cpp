@@ -362,7 +362,7 @@ TEST_F(OnceReadRepeats, AtTheCapARequestIsQueuedWhollyOrRefused) {
         QueueAsGiven(*drv, filler);
     }
     ASSERT_EQ(Ask(OnceRead(7, "40", 64)), kCap - 1);  // piece (64, 64) queued
-    VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued; (128, 64) and (192, 64) need two places
+    VarInfo request = OnceRead(7, "40", 192);  // (64, 64) queued; (128, 64) and (192, 64) need two places
     const VarInfo before = request;
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0) << "refused: one place is left";
     EXPECT_EQ(drv->lists.onceReadList.size(), kCap - 1) << "nothing of it is queued";
