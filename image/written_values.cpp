@@ -6,6 +6,9 @@
 #include "image/image_lock.h"
 #include "protocol/bytes.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace velmora {
 
 namespace {
@@ -78,30 +81,24 @@ int LiveIndex(const WrittenValues &w, bool inCache, int station, int area, qint6
     return int(k);
 }
 
-// The next newer record that holds the point live, or -1.
-int NewerHolder(const QList<WrittenValues> &records, int from, const WrittenValues &w, int point) {
-    for (int r = from + 1; r < records.size(); ++r) {
-        if (LiveIndex(records.at(r), w.inCache, w.station, w.area, point) >= 0) return r;
+// A point of the image or of one station's cache, as a hash key.
+struct PointKey {
+    bool inCache;
+    qint32 station;
+    qint32 area;
+    qint32 point;
+    bool operator==(const PointKey &o) const {
+        return inCache == o.inCache && station == o.station && area == o.area && point == o.point;
     }
-    return -1;
+};
+
+uint qHash(const PointKey &k, uint seed = 0) {
+    return ::qHash(qint64(k.station) << 32 | qint64(k.area) << 24 | qint64(k.point) << 1 | (k.inCache ? 1 : 0),
+                   seed);
 }
 
-// Gives each live point of record r back its earlier value, or, where a
-// newer unacknowledged write holds it, hands that write the earlier value.
-void UndoRecord(RegisterImage &image, int r) {
-    QList<WrittenValues> &records = image.unconfirmedWrites;
-    const WrittenValues w = records.at(r);
-    for (int k = 0; k < w.live.size(); ++k) {
-        if (!w.live.at(k)) continue;
-        const int point = w.address + k;
-        const int newer = NewerHolder(records, r, w, point);
-        if (newer < 0) {
-            RestoreValue(image, w, point, w.before.at(k));
-        } else {
-            WrittenValues &holder = records[newer];
-            holder.before[point - holder.address] = w.before.at(k);
-        }
-    }
+PointKey KeyOf(const WrittenValues &w, int k) {
+    return {w.inCache, w.inCache ? w.station : 0, w.area, w.address + k};
 }
 
 // The acknowledged values of record r are the PLC's: older records must not
@@ -169,18 +166,40 @@ void ConfirmWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user)
 }
 
 void UndoWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user) {
-    if (writeId == 0) return;
-    ImageLock lock(image, user);
-    QList<WrittenValues> &records = image.unconfirmedWrites;
-    for (int r = records.size() - 1; r >= 0; --r) {
-        if (records.at(r).writeId != writeId) continue;
-        UndoRecord(image, r);
-        records.removeAt(r);
-    }
+    if (writeId != 0) UndoWrittenValues(image, QVector<quint64>{writeId}, user);
 }
 
+// From the newest record to the oldest: each live point of a record being
+// undone gets back its earlier value, or, where a newer unacknowledged write
+// that stays holds the point, that write takes over the earlier value as the
+// one to give back in its turn.
 void UndoWrittenValues(RegisterImage &image, const QVector<quint64> &writeIds, ImageUser user) {
-    for (quint64 id : writeIds) UndoWrittenValues(image, id, user);
+    if (writeIds.isEmpty()) return;
+    const QSet<quint64> undone(writeIds.begin(), writeIds.end());
+    ImageLock lock(image, user);
+    QList<WrittenValues> &records = image.unconfirmedWrites;
+    QHash<PointKey, int> newerHolder;  // nearest newer record that stays, per live point
+    for (int r = records.size() - 1; r >= 0; --r) {
+        WrittenValues &w = records[r];
+        const bool undo = undone.contains(w.writeId);
+        for (int k = 0; k < w.live.size(); ++k) {
+            if (!w.live.at(k)) continue;
+            if (!undo) {
+                newerHolder.insert(KeyOf(w, k), r);
+                continue;
+            }
+            const int holder = newerHolder.value(KeyOf(w, k), -1);
+            if (holder < 0) {
+                RestoreValue(image, w, w.address + k, w.before.at(k));
+            } else {
+                WrittenValues &h = records[holder];
+                h.before[w.address + k - h.address] = w.before.at(k);
+            }
+        }
+    }
+    for (int r = records.size() - 1; r >= 0; --r) {
+        if (undone.contains(records.at(r).writeId)) records.removeAt(r);
+    }
 }
 
 }  // namespace velmora

@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kQueueCap = 1024;  // entries beyond which the de-duplicating paths drop requests
+constexpr int kQueueCap = 1024;  // entries from which the de-duplicating paths refuse new requests
 
 // Whether a queued write goes to the same place as the new one.
 bool SameWritePlace(const VarInfo &a, const VarInfo &b) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -105,20 +106,29 @@ const RefusalCase kRefusalCases[] = {
     {"GetRegisterDataArea11", Links::kAll, [](Velmora &d) { return GetWordAt(d, kNoSuchArea, "0"); }},
 };
 
-class RefusedRequestEndToEnd : public LinkTest,
-                               public ::testing::WithParamInterface<std::tuple<LinkMode, RefusalCase>> {
-protected:
-    bool Applies(const LinkMode &mode, Links links) const {
-        if (links == Links::kTagged) return mode.frameMode != 0;
-        if (links == Links::kTaggedOneStation) return mode.frameMode != 0 && mode.multiStation == 0;
-        if (links == Links::kTaggedSeveralStations) return mode.frameMode != 0 && mode.multiStation != 0;
-        return true;
+bool Applies(const LinkMode &mode, Links links) {
+    if (links == Links::kTagged) return mode.frameMode != 0;
+    if (links == Links::kTaggedOneStation) return mode.frameMode != 0 && mode.multiStation == 0;
+    if (links == Links::kTaggedSeveralStations) return mode.frameMode != 0 && mode.multiStation != 0;
+    return true;
+}
+
+// Every case on every link where it is refused.
+std::vector<std::tuple<LinkMode, RefusalCase>> RefusalsByLink() {
+    std::vector<std::tuple<LinkMode, RefusalCase>> all;
+    for (const LinkMode &mode : kLinkModes) {
+        for (const RefusalCase &c : kRefusalCases) {
+            if (Applies(mode, c.links)) all.emplace_back(mode, c);
+        }
     }
-};
+    return all;
+}
+
+class RefusedRequestEndToEnd : public LinkTest,
+                               public ::testing::WithParamInterface<std::tuple<LinkMode, RefusalCase>> {};
 
 TEST_P(RefusedRequestEndToEnd, IsRefusedAndChangesNothing) {
     const auto &[mode, c] = GetParam();
-    if (!Applies(mode, c.links)) GTEST_SKIP() << "carried as asked on this link";
     Configure(mode, 64);
     Register({MakeVariable(kWordArea, 0, 8)});
     host->RunReadCycle();
@@ -138,7 +148,7 @@ TEST_P(RefusedRequestEndToEnd, IsRefusedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RefusedRequestEndToEnd,
-                         ::testing::Combine(::testing::ValuesIn(kLinkModes), ::testing::ValuesIn(kRefusalCases)),
+                         ::testing::ValuesIn(RefusalsByLink()),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

@@ -139,6 +139,17 @@ TEST_P(UnacknowledgedWriteEndToEnd, AWriteMadeWhileTheLinkFailsShowsAtOnceAndGoe
     EXPECT_EQ(Hex(HostRead(unread)), Hex(before));
 }
 
+TEST_P(UnacknowledgedWriteEndToEnd, OneDropGivesBackAWholeAreaWrittenWhileTheLinkFailed) {
+    const int area = std::get<1>(GetParam());
+    const Variable all = MakeVariable(area, 0, plcsim::IsBitArea(area) ? 2048 : 1024);
+    const QByteArray before = HostRead(all);
+    Reject();  // the read frame is out again
+    ASSERT_GT(Write(all, Other(all, before)), 0);
+    EXPECT_NE(Hex(HostRead(all)), Hex(before));
+    Drop();
+    EXPECT_EQ(Hex(HostRead(all)), Hex(before));
+}
+
 TEST_P(UnacknowledgedWriteEndToEnd, ANewerWriteThatEndsTooGivesBackTheValueBeforeBoth) {
     const QByteArray before = HostRead(unread);
     ASSERT_GT(Write(unread, Other(unread, before)), 0);

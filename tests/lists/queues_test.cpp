@@ -86,6 +86,31 @@ TEST(AddListWriteVar, TheHeadIsNeverReplaced) {
     EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("cd"));
 }
 
+// PLC frames carry one point each, so a bit request of several points is
+// queued as one request per point; tagged frames carry it whole; with no
+// settings the family is unknown and the request is refused.
+TEST(AddListWriteVar, ABitRequestOfSeveralPointsIsQueuedAsItsFramesCarryIt) {
+    const VarInfo w = Write(1, 2, 20, 3, "\x01\x00");
+    auto bare = std::make_unique<Velmora>();
+    EXPECT_EQ(velmora::AddListWriteVar(*bare, &w, 0), 0);
+    EXPECT_TRUE(bare->lists.writeList.isEmpty());
+
+    ComInfo plc = listtest::MakeInfo(64, false);
+    plc.frameMode = 0;
+    auto drv = listtest::MakeDriver(plc);
+    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.writeList),
+              (std::vector<Place>{{2, 20, 1, 1}, {2, 21, 1, 1}, {2, 22, 1, 1}}));
+    EXPECT_EQ(drv->lists.writeList.at(0).data, QByteArray(1, '\1'));
+    EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray(1, '\0'));
+    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray(1, '\0')) << "a missing value clears its point";
+
+    ComInfo tagged = listtest::MakeInfo(64, false);
+    auto drvTagged = listtest::MakeDriver(tagged);
+    ASSERT_EQ(velmora::AddListWriteVar(*drvTagged, &w, 0), 1);
+    EXPECT_EQ(drvTagged->lists.writeList.at(0).count, 3);
+}
+
 // A write queue holding W0 (the head) and W1.
 class WriteQueue : public ::testing::Test {
 protected:
