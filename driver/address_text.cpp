@@ -10,9 +10,14 @@ constexpr int kInvalidAddress = -1;
 bool IsHighTextArea(int area) { return area == 3 || area == 8; }
 }  // namespace
 
+// Text that is not a hexadecimal number that an int holds (letters beyond F,
+// nothing at all, too many digits) is no address: a mistyped address must
+// never become address 0.
 int addressFromText(int area, const QString &text) {
     const QString copy = text;
-    const int value = copy.toInt(nullptr, kHexBase);
+    bool converted = false;
+    const int value = copy.toInt(&converted, kHexBase);
+    if (!converted) return kInvalidAddress;
     if (IsHighTextArea(area)) {
         return value >= kHighAreaOffset ? value - kHighAreaOffset : kInvalidAddress;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "image/image.h"
+#include "driver/settings.h"
 #include "lists/lists.h"
 
 namespace velmora {
@@ -16,13 +17,27 @@ int ReCreatReadVarList(Velmora &drv, const QList<HostVarDesc *> *variables) {
     return ReCreatReadVarList(PartsOf(drv), variables);
 }
 
-int AddListReadVar(Velmora &drv, const VarInfo *request) { return AddListReadVar(drv.lists, request); }
-
-int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
-    return AddListWriteVar(drv.lists, request, appendAlways);
+int AddListReadVar(Velmora &drv, const VarInfo *request) {
+    return AddListReadVar(drv.lists, drv.comInfo, request);
 }
 
+int AddListWriteVar(Velmora &drv, const VarInfo *request, int appendAlways) {
+    QVector<quint64> abandoned;
+    const int length = AddListWriteVar(drv.lists, drv.comInfo, request, appendAlways, &abandoned);
+    UndoWrittenValues(drv.image, abandoned);
+    return length;
+}
+
+// A station that the frames cannot carry is refused on both paths; a record
+// queued unchanged must also be a read block inside its area.
 int AddListOnceReadVar(Velmora &drv, VarInfo *request, int appendUnchanged) {
+    if (request && drv.comInfo) {
+        const ComInfo &info = *drv.comInfo;
+        const bool unchanged = appendUnchanged == kAppendUnchanged;
+        const int station = unchanged || IsMultiStation(info) ? request->station : info.defaultStation;
+        if (!StationCarried(&info, station)) return 0;
+        if (unchanged && !ReadBlockCarried(&info, *request)) return 0;
+    }
     return AddListOnceReadVar(drv.lists, drv.comInfo, request, appendUnchanged);
 }
 

@@ -20,20 +20,25 @@
 
 namespace velmora {
 
+// Locks and unlocks one of the driver's mutexes, telling a sanitizer build.
+inline void LockDriverMutex(QMutex &mutex) {
+    mutex.lock();
+#if defined(VELMORA_TSAN)
+    __tsan_acquire(&mutex);
+#endif
+}
+
+inline void UnlockDriverMutex(QMutex &mutex) {
+#if defined(VELMORA_TSAN)
+    __tsan_release(&mutex);
+#endif
+    mutex.unlock();
+}
+
 class DriverLock {
 public:
-    explicit DriverLock(QMutex &mutex) : held(mutex) {
-        held.lock();
-#if defined(VELMORA_TSAN)
-        __tsan_acquire(&held);
-#endif
-    }
-    ~DriverLock() {
-#if defined(VELMORA_TSAN)
-        __tsan_release(&held);
-#endif
-        held.unlock();
-    }
+    explicit DriverLock(QMutex &mutex) : held(mutex) { LockDriverMutex(held); }
+    ~DriverLock() { UnlockDriverMutex(held); }
     DriverLock(const DriverLock &) = delete;
     DriverLock &operator=(const DriverLock &) = delete;
 

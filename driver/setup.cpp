@@ -1,12 +1,14 @@
 #include "driver/setup.h"
 
+#include "driver/settings.h"
+
 namespace velmora {
 
 void SetComInfo(Velmora &drv, ComInfo *info) {
     if (!info) return;
     drv.comInfo = info;
-    info->driverReserved40 = 0;
-    info->driverReserved52 = 0;
+    StoreStatus(info->driverReserved40, 0);
+    StoreStatus(info->driverReserved52, 0);
 }
 
 void RegistCallBackFuncIntf(Velmora &drv, NotifyCallback callback) { drv.notifyCallback = callback; }

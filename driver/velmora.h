@@ -9,11 +9,13 @@
 #include "image/register_image.h"
 #include "lists/request_lists.h"
 
+#include <atomic>
+
 class VELMORA_EXPORT Velmora {
 public:
     Velmora();
 
-    ComInfo *comInfo = nullptr;  // the host's record; never owned
+    std::atomic<ComInfo *> comInfo{nullptr};  // the host's record; never owned
     NotifyCallback notifyCallback = nullptr;
     velmora::RequestLists lists;       // lists/: request lists, their lock and turn counts
     velmora::Transaction transaction;  // engine/: the frame in flight and its results

@@ -43,7 +43,10 @@ int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int lengt
 int MakeResultCode(const Transaction &transaction, int kind);
 
 // Calls the host's callback for each notice, in order. listMutex must not be
-// held, so that the callback may use every entry point.
+// held, so that the callback may use the list, register and set-up entry
+// points; a loop turn (ComCommunication, DataCom) called from inside it does
+// nothing and returns null, so that the outer turn's frame and result stand.
 void MakeNotifications(const LoopParts &parts, const Notices &notices);
+bool InsideNotification(const Transaction &transaction);
 
 }  // namespace velmora

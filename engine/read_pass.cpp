@@ -1,5 +1,6 @@
 // A new read list starts a new pass over it.
 #include "driver/lock.h"
+#include "driver/settings.h"
 #include "engine/engine.h"
 #include "lists/lists.h"
 
@@ -11,7 +12,7 @@ int ReCreatReadVarList(const LoopParts &parts, const QList<HostVarDesc *> *varia
     // An empty variable list empties the read list but keeps the pass.
     if (!variables->isEmpty()) {
         parts.transaction.readCursor = 0;
-        parts.comInfo->readCycleDone = 0;
+        StoreStatus(parts.comInfo->readCycleDone, 0);
     }
     return BuildReadList(parts.lists, *parts.comInfo, *variables);
 }

@@ -86,22 +86,23 @@ int CheckForeignReply(const LoopParts &parts, const QByteArray &reply, int lengt
     if (verdict != kValidReadReply && verdict != kValidWriteReply)
         return MakeResultCode(parts.transaction, kForeignBadCheck);
     // Only the first answered frame of a request carries data to keep.
-    if (parts.comInfo->framesDone != 1) return kResultAccepted;
+    if (LoadStatus(parts.comInfo->framesDone) != 1) return kResultAccepted;
     StoreReplyData(parts.image, *parts.comInfo, frame, seen);
     return MakeResultCode(parts.transaction, kForeignDecoded);
 }
 
 namespace {
 
-// Counts an accepted local frame towards one pass over readList.
+// Counts an accepted local frame of readList towards one pass over it;
+// writes and one-time reads read nothing of the ring.
 void CountReadCycle(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     Transaction &t = parts.transaction;
-    if (info.readCycleDone != 0 || !local) return;
+    if (LoadStatus(info.readCycleDone) != 0 || !local || t.activeList != kActiveReadList) return;
     ++t.readCursor;
     if (t.readCursor > ReadList(parts.lists).size()) {
         t.readCursor = 0;
-        info.readCycleDone = 1;
+        StoreStatus(info.readCycleDone, 1);
     }
 }
 
@@ -110,9 +111,11 @@ void CountReadCycle(const LoopParts &parts, bool local) {
 bool AcceptReply(const LoopParts &parts, bool local) {
     ComInfo &info = *parts.comInfo;
     parts.transaction.commFailed = false;
+    StoreStatus(info.errorCount, 0);  // the retry limit counts rejections in a row
     parts.transaction.sendQueue.removeFirst();
-    ++info.framesDone;
-    if (info.framesDone < info.framesTotal) return false;
+    const qint32 framesDone = LoadStatus(info.framesDone) + 1;
+    StoreStatus(info.framesDone, framesDone);
+    if (framesDone < LoadStatus(info.framesTotal)) return false;
     CountReadCycle(parts, local);
     return true;
 }
@@ -124,10 +127,11 @@ bool RejectReply(const LoopParts &parts) {
     Transaction &t = parts.transaction;
     t.commFailed = true;
     t.readCursor = 0;
-    info.readCycleDone = 0;
-    ++info.errorCount;
-    if (info.errorCount <= info.retryLimit) return false;
-    info.errorCount = 0;
+    StoreStatus(info.readCycleDone, 0);
+    const qint32 errorCount = LoadStatus(info.errorCount) + 1;
+    StoreStatus(info.errorCount, errorCount);
+    if (errorCount <= info.retryLimit) return false;
+    StoreStatus(info.errorCount, 0);
     t.sendQueue.clear();
     return true;
 }
@@ -137,8 +141,15 @@ bool RejectReply(const LoopParts &parts) {
 void FinishRequest(const LoopParts &parts, bool local, EndedOnceReads &ended) {
     Transaction &t = parts.transaction;
     if (!HasHead(parts.lists, t.activeList)) return;
+    const quint64 writeId = t.activeList == kActiveWriteList ? WriteIdAt(parts.lists, 0) : 0;
     t.lastResult = EndHead(parts.lists, t.activeList, local, t.commFailed, ended);
     t.lastResult.data = QByteArray();
+    // A dropped write's values were never the PLC's.
+    if (t.commFailed) {
+        UndoWrittenValues(parts.image, writeId, ImageUser::kLoop);
+    } else {
+        ConfirmWrittenValues(parts.image, writeId, ImageUser::kLoop);
+    }
 }
 
 // The bookkeeping of one reply, under listMutex; returns the result code and
@@ -155,6 +166,7 @@ int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices
     if (parts.transaction.commFailed) {
         const ComInfo &info = *parts.comInfo;
         PurgePendingWork(parts.lists, !IsMultiStation(info), station, info.localTag, endedReads);
+        UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists), ImageUser::kLoop);
     }
     SettleEndedOnceReads(parts.lists, endedReads, notices);
     return code;
@@ -163,7 +175,7 @@ int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices
 }  // namespace
 
 VarInfo *DataCom(const LoopParts &parts, const QByteArray *reply, int length) {
-    if (!parts.comInfo) return nullptr;
+    if (!parts.comInfo || InsideNotification(parts.transaction)) return nullptr;
     Transaction &t = parts.transaction;
     t.lastResult.resultCode = kResultAccepted;
     if (t.sendQueue.isEmpty()) return &t.lastResult;

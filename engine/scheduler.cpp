@@ -1,5 +1,6 @@
 // Which request list gets the next turn, and the frame in flight.
 #include "driver/lock.h"
+#include "driver/settings.h"
 #include "engine/engine.h"
 #include "image/image.h"
 #include "protocol/frames.h"
@@ -24,11 +25,11 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
     parts.transaction.sendQueue.append(frame);
     const bool taggedWrite = tagged && list == kActiveWriteList;
     if (!taggedWrite) {
-        info.framesDone = 0;
-        info.framesTotal = 1;
+        StoreStatus(info.framesDone, 0);
+        StoreStatus(info.framesTotal, 1);
     }
     if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
-        WriteImageValues(parts.image, info, frame.request);
+        WriteImageValues(parts.image, info, frame.request, WriteIdAt(parts.lists, 0), ImageUser::kLoop);
 }
 
 // One scheduling turn; the caller holds listMutex and sendQueue is empty. A
@@ -37,7 +38,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
 void RunTurn(const LoopParts &parts, Notices &notices) {
     const qint32 list = NextTurn(parts.lists);
     if (list == kActiveNone) {
-        parts.comInfo->readCycleDone = 1;
+        StoreStatus(parts.comInfo->readCycleDone, 1);
         return;
     }
     parts.transaction.activeList = list;
@@ -49,13 +50,14 @@ void RunTurn(const LoopParts &parts, Notices &notices) {
     }
     EndedOnceReads ended;
     DropHead(parts.lists, list, parts.comInfo->localTag, ended);
+    UndoWrittenValues(parts.image, TakeAbandonedWrites(parts.lists), ImageUser::kLoop);
     SettleEndedOnceReads(parts.lists, ended, notices);
 }
 
 }  // namespace
 
 RequestFrame *ComCommunication(const LoopParts &parts) {
-    if (!parts.comInfo) return nullptr;
+    if (!parts.comInfo || InsideNotification(parts.transaction)) return nullptr;
     QList<RequestFrame> &sendQueue = parts.transaction.sendQueue;
     // A frame in flight is sent again as it is, without any lock.
     if (sendQueue.isEmpty()) {

@@ -17,6 +17,7 @@ struct Transaction {
     qint32 activeList = kActiveNone;      // which list fed the frame in flight
     qint32 readCursor = 0;                // accepted frames counted towards one read pass
     std::atomic<bool> commFailed{false};  // the last reply was rejected; read by host threads
+    std::atomic<bool> notifying{false};   // the host's callback is running
 };
 
 // Whether the last reply was rejected, so that writes do not wait for their

@@ -147,18 +147,24 @@ VarInfo Request(uint8_t flags, Bytes &in) {
 }
 
 // Queues the request again whenever no frame is in flight; idle turns (a
-// burst used up) are passed over.
-RequestFrame *InFlight(Velmora &drv, uint8_t flags, const VarInfo &request) {
+// burst used up) are passed over. Null, with `refused` set, when the entry
+// point refuses the request (it runs past its area).
+RequestFrame *InFlight(Velmora &drv, uint8_t flags, const VarInfo &request, bool *refused) {
     for (int turn = 0; turn < 3; ++turn) {
         QList<RequestFrame> &queue = drv.transaction.sendQueue;
         if (!queue.isEmpty()) return &queue.first();
+        int queued = 1;
         if (request.direction == 1) {
-            velmora::AddListWriteVar(drv, &request, 1);
+            queued = velmora::AddListWriteVar(drv, &request, 1);
         } else if (flags & kOnceRead) {
             VarInfo copy = request;
-            velmora::AddListOnceReadVar(drv, &copy, 1);
+            queued = velmora::AddListOnceReadVar(drv, &copy, 1);
         } else if (velmora::ReadList(drv.lists).isEmpty()) {
-            velmora::AddListReadVar(drv, &request);
+            queued = velmora::AddListReadVar(drv, &request);
+        }
+        if (queued == 0) {
+            *refused = true;
+            return nullptr;
         }
         if (RequestFrame *frame = velmora::ComCommunication(drv)) return frame;
     }
@@ -218,9 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool severalStations = info.multiStation != 0;
     static const Image untouched{};  // the image as constructed: all zero
     static Image expected;
+    static Image beforeFrame;  // before the frame in flight was built
 
     for (int n = 0; n < kMaxReplies && !in.empty(); ++n) {
-        RequestFrame *inFlight = InFlight(*drv, flags, request);
+        if (drv->transaction.sendQueue.isEmpty()) Snapshot(*drv, beforeFrame);
+        bool refused = false;
+        RequestFrame *inFlight = InFlight(*drv, flags, request, &refused);
+        if (refused) return 0;
         if (!inFlight) Fail("no frame for a request that fits");
         const RequestFrame frame = *inFlight;
         if (flags & kFramesDoneOne) info.framesDone = 1;
@@ -253,6 +263,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 Fail("read frame with an odd reply shape", frame.dataOffset, frame.replyLength);
             ApplyReply(expected, frame, reply.storage.get());
         }
+        // A dropped write gives the image back what its frame put there.
+        const bool dropped = velmora::ClassOfResult(result->resultCode) == velmora::ResultClass::Dropped;
+        if (dropped && !severalStations && frame.request.direction == 1)
+            std::memcpy(expected.bytes, beforeFrame.bytes, kImageBytes);
         ExpectImage(*drv, expected);
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "image/image.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
 #include "image/image_access.h"
+#include "image/image_lock.h"
 #include "image/station_cache.h"
 #include "protocol/bytes.h"
 
@@ -34,6 +34,20 @@ void DecodeImageWords(RegisterImage &image, const RequestFrame &frame, const QBy
     }
 }
 
+// Values read from the PLC are its own: no unacknowledged write may restore
+// what it replaced at those points.
+void ForgetReadValues(RegisterImage &image, bool multiStation, const RequestFrame &frame) {
+    const VarInfo &request = frame.request;
+    if (IsBitArea(request.area)) {
+        const qint64 first = BitReplyFirstByte(request.address) * kPointsPerByte;
+        ForgetWrittenValues(image, multiStation, request.station, request.area, first,
+                            qint64(frame.dataLength) * kPointsPerByte);
+    } else {
+        ForgetWrittenValues(image, multiStation, request.station, request.area, request.address,
+                            frame.dataLength / kBytesPerWord);
+    }
+}
+
 }  // namespace
 
 void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
@@ -45,11 +59,12 @@ void DecodeReplyData(RegisterImage &image, const ComInfo &info, const RequestFra
     } else if (IsWordArea(area)) {
         multiStation ? DecodeCacheWords(image, frame, reply) : DecodeImageWords(image, frame, reply);
     }
+    ForgetReadValues(image, multiStation, frame);
 }
 
 void StoreReplyData(RegisterImage &image, const ComInfo &info, const RequestFrame &frame,
                     const QByteArray &reply) {
-    DriverLock lock(image.imageMutex);
+    ImageLock lock(image, ImageUser::kLoop);
     DecodeReplyData(image, info, frame, reply);
 }
 

@@ -32,6 +32,30 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
                     const QByteArray *values, int count, int ownerKind, int ownerId);
 
 // Writes a request's values into the image or station cache; takes imageMutex.
+// Values the host puts there itself end what any unacknowledged write could
+// undo at those points.
 void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
+
+// The same for a queued write (`writeId` from the write queue; 0 when
+// unknown): what it replaces is kept until the PLC acknowledges the write.
+// The loop's write frames take imageMutex as the loop (image_lock.h).
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId,
+                      ImageUser user = ImageUser::kHost);
+
+// The write was acknowledged: its values are the PLC's.
+void ConfirmWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user = ImageUser::kHost);
+
+// The write ended without the PLC's acknowledgement (dropped, purged,
+// superseded unsent): each point it put into the image gets back its earlier
+// value, unless a read or a newer write changed it since. Take imageMutex.
+void UndoWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user = ImageUser::kHost);
+void UndoWrittenValues(RegisterImage &image, const QVector<quint64> &writeIds,
+                       ImageUser user = ImageUser::kHost);
+
+// Steps of the above for callers that hold imageMutex: keep what a write
+// replaces, and forget it where a read or host write changed the points.
+void RecordWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId);
+void ForgetWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
+void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first, qint64 count);
 
 }  // namespace velmora

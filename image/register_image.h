@@ -5,11 +5,14 @@
 #pragma once
 
 #include "driver/areas.h"
+#include "image/written_values.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMutex>
+
+#include <atomic>
 
 namespace velmora {
 
@@ -41,7 +44,19 @@ struct RegisterImage {
     // Position of each entry of stationCache by (station, area, address), so
     // that a lookup does not scan the cache; the list keeps creation order.
     QHash<quint64, int> stationCacheIndex;
+    // Image updates of writes the PLC has not acknowledged yet, oldest first.
+    QList<WrittenValues> unconfirmedWrites;
     QMutex imageMutex;
+    // Host threads take imageMutex one at a time, and not while the loop
+    // waits for it (image_lock.h).
+    QMutex hostQueueMutex;
+    std::atomic<int> loopWaiting{0};
+};
+
+// Who takes imageMutex: the loop gets it before host threads (image_lock.h).
+enum class ImageUser {
+    kLoop,  // ComCommunication and DataCom
+    kHost,  // every other entry point
 };
 
 // One area's array with its size; null/0 for other areas.

@@ -1,9 +1,9 @@
 #include "image/image.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/address_text.h"
 #include "image/image_access.h"
+#include "image/image_lock.h"
 #include "image/station_cache.h"
 
 namespace velmora {
@@ -39,20 +39,23 @@ void ReadImageWords(RegisterImage &image, int area, int address, int count, char
 }
 
 // Copies count points from the image (or the station's cache) into the host's
-// array. Reads that start below 0 or run past the area's end are refused.
+// array. Reads that start below 0 or run past the area's end are refused. The
+// array is sized (and made the host's own) before imageMutex is taken, so
+// that the mutex is held only while the values are copied.
 int GetRegisterData(RegisterImage &image, const ComInfo *info, int area, const QString *addressText,
                     int station, QByteArray *output, int count) {
     if (!info || !addressText || !output) return kRefused;
     const int address = addressFromText(area, *addressText);
     if (address < 0) return kRefused;
-    if (!IsValidArea(area) || count <= 0) return kRead;
+    if (!IsValidArea(area)) return kRefused;  // no area to read from
+    if (count <= 0) return kRead;
     if (qint64(address) + count > kAreaPoints[area]) return kRefused;
 
-    DriverLock lock(image.imageMutex);
     const int size = OutputBytes(area, count);
     if (output->size() < size) output->resize(size);
     char *out = output->data();
     const bool multiStation = IsMultiStation(*info);
+    ImageLock lock(image, ImageUser::kHost);
     if (IsBitArea(area)) {
         multiStation ? ReadCacheBits(image, station, area, address, count, out)
                      : ReadImageBits(image, area, address, count, out);

@@ -1,9 +1,9 @@
 #include "image/image.h"
 
-#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/address_text.h"
 #include "image/image_access.h"
+#include "image/image_lock.h"
 #include "image/station_cache.h"
 #include "lists/lists.h"
 #include "protocol/frame_limits.h"
@@ -15,7 +15,6 @@ namespace {
 constexpr int kRefused = 0;
 constexpr int kImageWritten = 1;
 constexpr int kFirstOnlineArea = 1;  // area 0 is never written to the PLC
-constexpr int kReplaceQueued = 0;    // AddListWriteVar: replace an equal pending write
 
 // What one SetRegisterData call works on.
 struct WriteCall {
@@ -49,43 +48,48 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
     return bytes;
 }
 
-// Queues one write and, while the link is failing, shows it in the image at once.
-int QueueWrite(const WriteCall &call, const VarInfo &request) {
-    const int queued = AddListWriteVar(call.lists, &request, kReplaceQueued);
-    if (call.linkFailing) WriteImageValues(call.image, call.info, request);
-    return queued;
+// Queues the writes of one call whole, or none of them, and while the link
+// is failing shows them in the image at once, under the same hold of
+// listMutex, while they are surely queued. The writes they superseded give
+// back what they put into the image. Returns the queue's length, or 0.
+int QueueCallWrites(const WriteCall &call, const QVector<VarInfo> &requests) {
+    QVector<quint64> abandoned;
+    int length = kRefused;
+    {
+        DriverLock lock(ListMutex(call.lists));
+        const QVector<quint64> ids = QueueWrites(call.lists, requests);
+        if (ids.isEmpty()) return kRefused;
+        for (int i = 0; call.linkFailing && i < ids.size(); ++i)
+            WriteImageValues(call.image, call.info, requests.at(i), ids.at(i));
+        abandoned = TakeAbandonedWrites(call.lists);
+        length = WriteList(call.lists).size();
+    }
+    UndoWrittenValues(call.image, abandoned);
+    return length;
 }
 
 // Each bit point becomes its own request of one point.
-int QueueBitWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values, int count) {
-    if (count < 1) return kRefused;
-    int queued = kRefused;
-    for (int i = 0; i < count; ++i) {
-        request.address = address + i;
-        request.count = 1;
-        request.data = QByteArray(1, char(ByteAt(values, i)));
-        queued = QueueWrite(call, request);
-    }
-    return queued;
+QVector<VarInfo> BitWrites(VarInfo request, int address, const QByteArray &values, int count) {
+    request.address = address;
+    request.count = count;
+    request.data = values;
+    return SplitIntoPoints(request);
 }
 
 // Words go out in chunks of at most the block limit, and never more than
 // one frame of the settings' family holds.
-int QueueWordWrites(const WriteCall &call, VarInfo request, int address, const QByteArray &values,
-                    int count) {
-    if (count < 1) return kRefused;
-    const int limit = WriteChunkLimit(call.info);
-    int queued = kRefused;
-    int first = 0;
-    while (first < count) {
+QVector<VarInfo> WordWrites(const ComInfo &info, VarInfo request, int address, const QByteArray &values,
+                            int count) {
+    const int limit = WriteChunkLimit(info);
+    QVector<VarInfo> chunks;
+    for (int first = 0; first < count; first += limit) {
         const int words = std::min(limit, count - first);
         request.address = address + first;
         request.count = words;
         request.data = PaddedBytes(values, kBytesPerWord * first, kBytesPerWord * words);
-        queued = QueueWrite(call, request);
-        first += words;
+        chunks.append(request);
     }
-    return queued;
+    return chunks;
 }
 
 bool RunsPastArea(int area, int address, int count) {
@@ -104,6 +108,7 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
     if (address < 0 || RunsPastArea(area, address, count)) return kRefused;
 
     VarInfo request = WriteRequestTemplate(*info, name, area, *addressText, station, ownerKind, ownerId);
+    if (!StationFieldHolds(info->frameMode, request.station)) return kRefused;  // no frame would reach it
     if (info->runMode != kRunModeOnline) {
         request.address = address;
         request.count = count;
@@ -112,9 +117,10 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
         return kImageWritten;
     }
     if (area < kFirstOnlineArea || !IsValidArea(area)) return kRefused;
+    if (count < 1) return kRefused;
     const WriteCall call{image, lists, *info, linkFailing};
-    return IsBitArea(area) ? QueueBitWrites(call, request, address, *values, count)
-                           : QueueWordWrites(call, request, address, *values, count);
+    return QueueCallWrites(call, IsBitArea(area) ? BitWrites(request, address, *values, count)
+                                                 : WordWrites(*info, request, address, *values, count));
 }
 
 void WriteImageBits(RegisterImage &image, const VarInfo &request) {
@@ -141,14 +147,32 @@ void WriteImageWords(RegisterImage &image, const VarInfo &request) {
     }
 }
 
-void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
-    DriverLock lock(image.imageMutex);
+namespace {
+// The caller holds imageMutex.
+void StoreWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
     const bool multiStation = IsMultiStation(info);
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
     } else if (IsWordArea(request.area)) {
         multiStation ? WriteCacheWords(image, request) : WriteImageWords(image, request);
     }
+}
+
+}  // namespace
+
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
+    WriteImageValues(image, info, request, 0);
+}
+
+void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId,
+                      ImageUser user) {
+    ImageLock lock(image, user);
+    if (writeId != 0) {
+        RecordWrittenValues(image, info, request, writeId);
+    } else {
+        ForgetWrittenValues(image, info, request);
+    }
+    StoreWrittenValues(image, info, request);
 }
 
 }  // namespace velmora

@@ -31,6 +31,17 @@ QByteArray &CacheValue(RegisterImage &image, int station, int area, int address)
 
 quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
 
+// The stored value of a triple, or null when nothing stored it: reads look
+// values up without creating entries, so that reading unseen stations costs
+// no memory.
+const QByteArray *StoredValue(const RegisterImage &image, int station, int area, int address) {
+    quint64 key = 0;
+    const int found = StationCacheKey(station, area, address, &key)
+                          ? image.stationCacheIndex.value(key, -1)
+                          : ScanCache(image, station, area, address);
+    return found < 0 ? nullptr : &image.stationCache.at(found).value;
+}
+
 }  // namespace
 
 bool StationCacheKey(int station, int area, int address, quint64 *key) {
@@ -84,22 +95,22 @@ void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QBy
     }
 }
 
-void ReadCacheBits(RegisterImage &image, int station, int area, int address, int count, char *output) {
+void ReadCacheBits(const RegisterImage &image, int station, int area, int address, int count, char *output) {
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
     for (int i = range.first; i < range.last; ++i) {
         const int point = address + i;
-        const QByteArray &value = CacheValue(image, station, area, point / kPointsPerByte);
-        output[i] = char((FirstByteOrZero(value) >> (point % kPointsPerByte)) & 1);
+        const QByteArray *value = StoredValue(image, station, area, point / kPointsPerByte);
+        output[i] = value ? char((FirstByteOrZero(*value) >> (point % kPointsPerByte)) & 1) : '\0';
     }
 }
 
-void ReadCacheWords(RegisterImage &image, int station, int area, int address, int count, char *output) {
+void ReadCacheWords(const RegisterImage &image, int station, int area, int address, int count, char *output) {
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
     for (int k = range.first; k < range.last; ++k) {
-        const QByteArray &value = CacheValue(image, station, area, address + k);
-        const bool whole = value.size() >= kBytesPerWord;
-        output[kBytesPerWord * k] = whole ? char(ByteAt(value, 0)) : '\0';
-        output[kBytesPerWord * k + 1] = whole ? char(ByteAt(value, 1)) : '\0';
+        const QByteArray *value = StoredValue(image, station, area, address + k);
+        const bool whole = value && value->size() >= kBytesPerWord;
+        output[kBytesPerWord * k] = whole ? char(ByteAt(*value, 0)) : '\0';
+        output[kBytesPerWord * k + 1] = whole ? char(ByteAt(*value, 1)) : '\0';
     }
 }
 

@@ -16,9 +16,10 @@ bool StationCacheKey(int station, int area, int address, quint64 *key);
 void DecodeCacheBits(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply);
 void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply);
 
-// Host reads into output (already sized), from index 0.
-void ReadCacheBits(RegisterImage &image, int station, int area, int address, int count, char *output);
-void ReadCacheWords(RegisterImage &image, int station, int area, int address, int count, char *output);
+// Host reads into output (already sized), from index 0; they create no
+// entries, and what nothing stored reads as 0.
+void ReadCacheBits(const RegisterImage &image, int station, int area, int address, int count, char *output);
+void ReadCacheWords(const RegisterImage &image, int station, int area, int address, int count, char *output);
 
 // Request values into the entries of the request's station.
 void WriteCacheBits(RegisterImage &image, const VarInfo &request);

@@ -15,6 +15,13 @@ bool RangeInArea(int area, qint64 address, qint64 count) {
     return address >= 0 && count >= 0 && address < kAreaPoints[area] && address + count <= kAreaPoints[area];
 }
 
+bool BlockInArea(int area, qint64 address, qint64 count) {
+    if (!IsValidArea(area)) return false;
+    if (IsWordArea(area)) return RangeInArea(area, address, count);
+    const qint64 bytesLeft = BitAreaBytes(area) - address / kPointsPerByte + 1;
+    return RangeInArea(area, address, 0) && count >= 0 && count <= bytesLeft;
+}
+
 qint64 WidenedBytes(qint64 point, qint64 points) {
     return (point % kPointsPerByte + points) / kPointsPerByte + 1;
 }

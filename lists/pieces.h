@@ -21,6 +21,11 @@ qint64 PointsLeftInArea(int area, qint64 address);
 // Whether address..address+count-1 lies inside the area (valid area assumed).
 bool RangeInArea(int area, qint64 address, qint64 count);
 
+// Whether a request in read-block units lies inside its area: a word range,
+// or bytes of points from a first point, one byte past the last point allowed
+// (a range that ends on a byte boundary is widened by one). Checks the area.
+bool BlockInArea(int area, qint64 address, qint64 count);
+
 // A bit range widened to whole bytes from the byte holding its first point;
 // one byte more than needed when the points end on a byte boundary.
 qint64 WidenedBytes(qint64 point, qint64 points);

@@ -7,84 +7,189 @@
 #include "driver/lock.h"
 #include "driver/settings.h"
 #include "lists/pieces.h"
+#include "protocol/bytes.h"
 #include "protocol/frame_limits.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr int kQueueCap = 1024;  // entries beyond which the de-duplicating paths drop requests
+constexpr int kQueueCap = 1024;  // entries from which the de-duplicating paths refuse new requests
 
 // Whether a queued write goes to the same place as the new one.
 bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
     return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
 }
 
-// Appends the pieces of one request that are not queued yet, while the queue
-// has room. The caller holds listMutex.
-void QueueOnceReadPieces(RequestLists &lists, const VarInfo &request, const QVector<PieceRange> &pieces) {
+// Whether two writes share a point (or word) of one station's area.
+bool WritesOverlap(const VarInfo &a, const VarInfo &b) {
+    if (a.station != b.station || a.area != b.area) return false;
+    return qint64(a.address) < qint64(b.address) + b.count && qint64(b.address) < qint64(a.address) + a.count;
+}
+
+// The first queued write after the head to the request's place, or 0.
+int FirstSamePlace(const QList<VarInfo> &list, const VarInfo &request) {
+    for (int i = 1; i < list.size(); ++i) {
+        if (SameWritePlace(list.at(i), request)) return i;
+    }
+    return 0;
+}
+
+// Whether a write queued after entry `index` shares a point with the request:
+// replacing the entry in place would then let that later write win.
+bool OverlapsLaterWrite(const QList<VarInfo> &list, int index, const VarInfo &request) {
+    for (int i = index + 1; i < list.size(); ++i) {
+        if (WritesOverlap(list.at(i), request)) return true;
+    }
+    return false;
+}
+
+// The pieces of one request that are not queued yet.
+QVector<VarInfo> PiecesToQueue(const RequestLists &lists, const VarInfo &request,
+                               const QVector<PieceRange> &pieces) {
+    QVector<VarInfo> missing;
     VarInfo copy = request;
     for (const PieceRange &piece : pieces) {
         copy.address = piece.address;
         copy.count = piece.count;
-        if (IsOnceReadQueued(lists, copy)) continue;
-        if (lists.onceReadList.size() >= kQueueCap) return;  // every later piece is dropped too
-        AppendOnceRead(lists, copy);
+        if (!IsOnceReadQueued(lists, copy)) missing.append(copy);
     }
+    return missing;
 }
 
-// The cutting path: the request's range in read pieces, queued once each. The
-// host's record is left holding the last piece.
+// The cutting path: the request's range in read pieces, queued once each and
+// all together, or not at all when the queue has no room for every piece
+// (a read cut short would be told it completed). The host's record is left
+// holding the last piece when the request is queued.
 int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &request) {
     const int area = request.area;
     if (!IsValidArea(area)) return 0;
     const int address = addressFromText(area, request.addressText);
     if (address < 0 || !RangeInArea(area, address, request.count)) return 0;
-    request.aux1 = 0;
-    request.aux2 = 0;
-    if (!IsMultiStation(info)) request.station = info.defaultStation;
-    const QVector<PieceRange> pieces = CutRange(area, address, request.count, ReadBlockLimit(info, area));
+    VarInfo working = request;
+    working.aux1 = 0;
+    working.aux2 = 0;
+    if (!IsMultiStation(info)) working.station = info.defaultStation;
+    const QVector<PieceRange> pieces = CutRange(area, address, working.count, ReadBlockLimit(info, area));
     if (!pieces.isEmpty()) {
-        request.address = pieces.last().address;
-        request.count = pieces.last().count;
+        working.address = pieces.last().address;
+        working.count = pieces.last().count;
     }
     DriverLock lock(lists.listMutex);
-    QueueOnceReadPieces(lists, request, pieces);
+    const QVector<VarInfo> missing = PiecesToQueue(lists, working, pieces);
+    if (lists.onceReadList.size() + missing.size() > kQueueCap) return 0;
+    for (const VarInfo &piece : missing) AppendOnceRead(lists, piece);
+    request = working;
     return lists.onceReadList.size();
 }
 
 }  // namespace
 
-int AddListReadVar(RequestLists &lists, const VarInfo *request) {
-    if (!request) return 0;
+bool StationCarried(const ComInfo *info, int station) {
+    return !info || StationFieldHolds(info->frameMode, station);
+}
+
+bool ReadBlockCarried(const ComInfo *info, const VarInfo &block) {
+    return BlockInArea(block.area, block.address, block.count) && StationCarried(info, block.station);
+}
+
+bool WriteCarried(const ComInfo *info, const VarInfo &write) {
+    return IsValidArea(write.area) && RangeInArea(write.area, write.address, write.count) &&
+           StationCarried(info, write.station);
+}
+
+int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request) {
+    if (!request || !ReadBlockCarried(info, *request)) return 0;
     DriverLock lock(lists.listMutex);
     lists.readList.append(*request);
     return lists.readList.size();
 }
 
-int AddListWriteVar(RequestLists &lists, const VarInfo *request, int appendAlways) {
-    if (!request) return 0;
-    DriverLock lock(lists.listMutex);
+namespace {
+
+// Puts one write where the replacing rule says; the caller has made room.
+quint64 PlaceWrite(RequestLists &lists, const VarInfo &request) {
     QList<VarInfo> &list = lists.writeList;
-    if (appendAlways == kAppendAlways || list.size() < 2) {
-        list.append(*request);
-        return list.size();
+    if (list.size() < 2) return AppendWrite(lists, request);
+    // The head is skipped: its frame may already be on its way. A queued
+    // write to the same place takes the new values where it stands unless a
+    // later write overlaps them; then the new write goes last, so that the
+    // newest value of every point is the last one sent.
+    const int same = FirstSamePlace(list, request);
+    if (same > 0 && !OverlapsLaterWrite(list, same, request)) return ReplaceWriteAt(lists, same, request);
+    if (same > 0) RemoveWriteAt(lists, same, true);
+    return AppendWrite(lists, request);
+}
+
+// Whether the queue takes the requests of one call: always while it holds
+// fewer than kQueueCap writes (the call may then take it past the cap, so
+// that one call can write a whole area); at the cap, only when every request
+// takes the place of a queued one.
+bool CallFits(const RequestLists &lists, const QVector<VarInfo> &requests) {
+    if (lists.writeList.size() < kQueueCap) return true;
+    for (const VarInfo &request : requests) {
+        if (FirstSamePlace(lists.writeList, request) == 0) return false;
     }
-    // The head is skipped: its frame may already be on its way.
-    for (int i = 1; i < list.size(); ++i) {
-        if (SameWritePlace(list.at(i), *request)) {
-            list[i] = *request;
-            return list.size();
-        }
+    return true;
+}
+
+}  // namespace
+
+QVector<VarInfo> SplitIntoPoints(const VarInfo &request) {
+    QVector<VarInfo> points;
+    VarInfo point = request;
+    for (int i = 0; i < request.count; ++i) {
+        point.address = request.address + i;
+        point.count = 1;
+        point.data = QByteArray(1, char(ByteAt(request.data, i)));
+        points.append(point);
     }
-    if (list.size() < kQueueCap) list.append(*request);
-    return list.size();
+    return points;
+}
+
+QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests) {
+    QVector<quint64> ids;
+    if (requests.isEmpty() || !CallFits(lists, requests)) return ids;
+    for (const VarInfo &request : requests) ids.append(PlaceWrite(lists, request));
+    return ids;
+}
+
+namespace {
+
+// The writes that carry a request whole: a bit request of several points
+// goes out as one PLC frame per point, split as SetRegisterData splits its
+// values; without settings the frame family is unknown and such a request is
+// refused (no writes).
+QVector<VarInfo> WritesCarrying(const ComInfo *info, const VarInfo &request) {
+    const bool severalPoints = IsBitArea(request.area) && request.count > 1;
+    if (!severalPoints) return {request};
+    if (!info) return {};
+    return info->frameMode == 0 ? SplitIntoPoints(request) : QVector<VarInfo>{request};
+}
+
+}  // namespace
+
+int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,
+                    QVector<quint64> *abandoned) {
+    if (!request || !WriteCarried(info, *request)) return 0;
+    const QVector<VarInfo> writes = WritesCarrying(info, *request);
+    DriverLock lock(lists.listMutex);
+    bool queued = false;
+    if (appendAlways == kAppendAlways) {
+        for (const VarInfo &write : writes) AppendWrite(lists, write);
+        queued = !writes.isEmpty();
+    } else {
+        queued = !QueueWrites(lists, writes).isEmpty();
+    }
+    *abandoned = TakeAbandonedWrites(lists);
+    return queued ? lists.writeList.size() : 0;
 }
 
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {
     if (!request) return 0;
     if (appendUnchanged == kAppendUnchanged) {
         DriverLock lock(lists.listMutex);
+        if (lists.onceReadList.size() >= kOnceReadAppendCap) return 0;
         AppendOnceRead(lists, *request);
         return lists.onceReadList.size();
     }

@@ -9,11 +9,11 @@ namespace {
 constexpr int kBurstTurns = 5;
 
 OnceReadKey KeyOf(const VarInfo &piece) {
-    return {piece.ownerKind, piece.ownerId, piece.station, piece.area, piece.address, piece.count};
+    return {piece.ownerKind, piece.ownerId, piece.originTag, piece.station,
+            piece.area,      piece.address, piece.count};
 }
 
-OnceRequester RequesterOf(qint32 ownerKind, qint32 ownerId) { return {ownerKind, ownerId}; }
-OnceRequester RequesterOf(const VarInfo &piece) { return RequesterOf(piece.ownerKind, piece.ownerId); }
+OnceRequester RequesterOf(const VarInfo &piece) { return {piece.ownerKind, piece.ownerId, piece.originTag}; }
 
 template <typename Key>
 void CountDown(QHash<Key, int> &counts, const Key &key) {
@@ -79,21 +79,25 @@ VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, Ended
     if (list == kActiveReadList) {
         entries.move(0, entries.size() - 1);
     } else if (list == kActiveOnceReadList) {
-        if (local) ended.append({head.ownerKind, head.ownerId, failed});
+        if (local) ended.append({RequesterOf(head), failed});
         RemoveOnceReadAt(lists, 0);
     } else {
-        entries.removeFirst();
+        RemoveWriteAt(lists, 0, false);
     }
     return head;
 }
 
 void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads &ended) {
+    if (list == kActiveWriteList) {
+        RemoveWriteAt(lists, 0, true);
+        return;
+    }
     if (list != kActiveOnceReadList) {
         ListOf(lists, list).removeFirst();
         return;
     }
     const VarInfo &head = lists.onceReadList.at(0);
-    if (head.originTag == localTag) ended.append({head.ownerKind, head.ownerId, true});
+    if (head.originTag == localTag) ended.append({RequesterOf(head), true});
     RemoveOnceReadAt(lists, 0);
 }
 
@@ -108,12 +112,12 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
             ++i;
             continue;
         }
-        if (entry.originTag == localTag) ended.append({entry.ownerKind, entry.ownerId, true});
+        if (entry.originTag == localTag) ended.append({RequesterOf(entry), true});
         RemoveOnceReadAt(lists, i);
     }
     for (int i = 0; i < lists.writeList.size();) {
         if (affected(lists.writeList.at(i))) {
-            lists.writeList.removeAt(i);
+            RemoveWriteAt(lists, i, true);
         } else {
             ++i;
         }
@@ -122,16 +126,57 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
 
 void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Notices &notices) {
     for (const EndedOnceRead &piece : ended) {
-        if (piece.failed) lists.failedOnceReads.insert(RequesterOf(piece.ownerKind, piece.ownerId));
+        if (piece.failed) lists.failedOnceReads.insert(piece.requester);
     }
     QSet<OnceRequester> told;
     for (const EndedOnceRead &piece : ended) {
-        const OnceRequester requester = RequesterOf(piece.ownerKind, piece.ownerId);
-        if (told.contains(requester) || HasOnceReadPieces(lists, piece.ownerKind, piece.ownerId)) continue;
+        const OnceRequester &requester = piece.requester;
+        if (told.contains(requester) || HasOnceReadPieces(lists, requester)) continue;
         told.insert(requester);
         const bool failed = lists.failedOnceReads.remove(requester);
-        notices.append({piece.ownerKind, piece.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
+        notices.append({requester.ownerKind, requester.ownerId, failed ? kNotifyFailed : kNotifyCompleted});
     }
+}
+
+namespace {
+// Entries put into writeList by hand (tests do) have no id.
+void MatchWriteIds(RequestLists &lists) {
+    while (lists.writeIds.size() < lists.writeList.size()) lists.writeIds.append(0);
+    while (lists.writeIds.size() > lists.writeList.size()) lists.writeIds.removeLast();
+}
+}  // namespace
+
+quint64 AppendWrite(RequestLists &lists, const VarInfo &request) {
+    MatchWriteIds(lists);
+    lists.writeList.append(request);
+    lists.writeIds.append(++lists.lastWriteId);
+    return lists.lastWriteId;
+}
+
+quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request) {
+    MatchWriteIds(lists);
+    if (lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    lists.writeList[index] = request;
+    lists.writeIds[index] = ++lists.lastWriteId;
+    return lists.lastWriteId;
+}
+
+void RemoveWriteAt(RequestLists &lists, int index, bool abandoned) {
+    MatchWriteIds(lists);
+    if (abandoned && lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    lists.writeList.removeAt(index);
+    lists.writeIds.removeAt(index);
+}
+
+quint64 WriteIdAt(const RequestLists &lists, int index) {
+    const bool matched = lists.writeIds.size() == lists.writeList.size();
+    return matched && index >= 0 && index < lists.writeIds.size() ? lists.writeIds.at(index) : 0;
+}
+
+QVector<quint64> TakeAbandonedWrites(RequestLists &lists) {
+    QVector<quint64> taken;
+    taken.swap(lists.abandonedWrites);
+    return taken;
 }
 
 void AppendOnceRead(RequestLists &lists, const VarInfo &piece) {
@@ -151,8 +196,8 @@ bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece) {
     return lists.onceIndex.places.contains(KeyOf(piece));
 }
 
-bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId) {
-    return lists.onceIndex.requesters.contains(RequesterOf(ownerKind, ownerId));
+bool HasOnceReadPieces(const RequestLists &lists, const OnceRequester &requester) {
+    return lists.onceIndex.requesters.contains(requester);
 }
 
 }  // namespace velmora

@@ -20,6 +20,9 @@ struct RequestLists {
     QList<VarInfo> onceReadList;
     OnceReadIndex onceIndex;              // counts beside onceReadList
     QSet<OnceRequester> failedOnceReads;  // failed, with pieces still queued
+    QList<quint64> writeIds;              // beside writeList: which write each entry is (0: unknown)
+    quint64 lastWriteId = 0;
+    QVector<quint64> abandonedWrites;     // left writeList unsent; their image values are to be undone
     qint32 writeBurst = 0;                // turns in a row given to writeList
     qint32 onceBurst = 0;                 // turns in a row given to onceReadList
     QMutex listMutex;
@@ -43,8 +46,7 @@ bool HasHead(const RequestLists &lists, qint32 list);
 
 // A piece of one of the host's own one-time reads that left the queue.
 struct EndedOnceRead {
-    qint32 ownerKind;
-    qint32 ownerId;
+    OnceRequester requester;
     bool failed;  // dropped, or removed without being answered
 };
 using EndedOnceReads = QVector<EndedOnceRead>;
@@ -76,10 +78,19 @@ void PurgePendingWork(RequestLists &lists, bool allStations, qint32 station, qin
 // its pieces ever failed.
 void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Notices &notices);
 
+// The write queue changes only through these, which keep the id of each
+// write beside it. A write removed unsent (superseded, purged, or carried by
+// no frame) is noted in abandonedWrites, for its image values to be undone.
+quint64 AppendWrite(RequestLists &lists, const VarInfo &request);
+quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request);
+void RemoveWriteAt(RequestLists &lists, int index, bool abandoned);
+quint64 WriteIdAt(const RequestLists &lists, int index);
+QVector<quint64> TakeAbandonedWrites(RequestLists &lists);
+
 // The one-time read queue changes only through these, which keep its index.
 void AppendOnceRead(RequestLists &lists, const VarInfo &piece);
 void RemoveOnceReadAt(RequestLists &lists, int index);
 bool IsOnceReadQueued(const RequestLists &lists, const VarInfo &piece);
-bool HasOnceReadPieces(const RequestLists &lists, qint32 ownerKind, qint32 ownerId);
+bool HasOnceReadPieces(const RequestLists &lists, const OnceRequester &requester);
 
 }  // namespace velmora

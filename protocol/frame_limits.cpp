@@ -38,6 +38,10 @@ int MaxWriteWords(int frameMode) {
 
 int MaxTaggedWriteBytes() { return kMaxTaggedWriteBytes; }
 
+bool StationFieldHolds(int frameMode, int station) {
+    return frameMode == 0 || (station >= 0 && station <= kByteMask);
+}
+
 bool CountFieldHolds(int count) { return count >= 0 && count <= kCountFieldMax; }
 
 bool ReadFits(int area, int count) { return count >= 0 && count <= MaxReadCount(area); }

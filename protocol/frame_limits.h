@@ -20,6 +20,10 @@ int MaxWriteWords(int frameMode);
 // Largest number of value bytes that one tagged write carries.
 int MaxTaggedWriteBytes();
 
+// Whether the frames of the family that frameMode picks carry the station
+// as it is: PLC frames carry none, tagged frames one byte.
+bool StationFieldHolds(int frameMode, int station);
+
 // Whether a 16-bit count field holds the count as it is.
 bool CountFieldHolds(int count);
 

@@ -8,6 +8,7 @@ namespace velmora {
 
 namespace {
 constexpr int kPointsPerWord = 16;
+constexpr int kTaggedFrames = 1;  // a frameMode that picks tagged frames
 
 // A PLC read of wordCount words from startWord; the reply carries dataLength bytes.
 std::optional<RequestFrame> PlcReadFrame(const VarInfo &request, int startWord, int wordCount,
@@ -40,6 +41,7 @@ std::optional<RequestFrame> BuildBitReadFrame(const VarInfo &request) {
 
 std::optional<RequestFrame> BuildTaggedReadFrame(const VarInfo &request) {
     if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return std::nullopt;
+    if (!StationFieldHolds(kTaggedFrames, request.station)) return std::nullopt;
     QByteArray frame = TaggedHeader(request);
     FinishTaggedFrame(frame);
     const int dataLength =

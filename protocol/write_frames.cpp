@@ -15,7 +15,8 @@ constexpr int kByteNumberShift = 3;  // address to the number of the byte that h
 constexpr int kByteNumberHighShift = 8;
 constexpr quint8 kPointSet = 0x01;
 constexpr quint8 kPointClear = 0x00;
-constexpr int kPlcFrames = 0;  // frameMode of the PLC's own frames
+constexpr int kPlcFrames = 0;     // frameMode of the PLC's own frames
+constexpr int kTaggedFrames = 1;  // a frameMode that picks tagged frames
 
 // Whole words that the request both asks for and carries in its data.
 int WordsToSend(const VarInfo &request) {
@@ -44,9 +45,10 @@ std::optional<RequestFrame> BuildWordWriteFrame(const VarInfo &request) {
 }
 
 // One point per frame: bytes 7 and 8 hold the number of the byte that holds
-// the point, low byte first, byte 9 the bit within it.
+// the point, low byte first, byte 9 the bit within it. A request of several
+// points gets no frame, since one would carry only its first point.
 std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request) {
-    if (!IsValidArea(request.area)) return std::nullopt;
+    if (!IsValidArea(request.area) || request.count > 1) return std::nullopt;
     const int byteNumber = request.address >> kByteNumberShift;
     const bool set = ByteAt(request.data, 0) == kPointSet;
     QByteArray frame = PlcHeader(kPlcShortFrameLength, PlcOperation::Write, PlcUnit::Bits, request.area);
@@ -60,6 +62,7 @@ std::optional<RequestFrame> BuildBitWriteFrame(const VarInfo &request) {
 
 std::optional<RequestFrame> BuildTaggedWriteFrame(const VarInfo &request) {
     if (!IsValidArea(request.area) || !CountFieldHolds(request.count)) return std::nullopt;
+    if (!StationFieldHolds(kTaggedFrames, request.station)) return std::nullopt;
     if (request.data.size() > MaxTaggedWriteBytes()) return std::nullopt;
     QByteArray frame = TaggedHeader(request);
     frame.append(request.data);

@@ -132,4 +132,63 @@ TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
     }
 }
 
+// The host's loop reads readCycleDone (as a host does, from its loop thread)
+// while a screen thread rebuilds the read list, which clears it, and the
+// callback hands the driver the settings record again while screens read and
+// write values: the record pointer and the status fields are shared with
+// the host's threads. (Meant for the thread sanitizer's lane, which reports
+// any plain access among these.)
+ComInfo *recordAgain = nullptr;
+Velmora *driverOfCallback = nullptr;
+void SetComInfoAgain(qint32, qint32, qint32, qint32) { velmora::SetComInfo(*driverOfCallback, recordAgain); }
+
+TEST(Concurrency, TheRecordPointerAndItsStatusFieldsAreSharedSafely) {
+    constexpr int kRounds = 300;
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = 16;
+    info.defaultStation = linktest::kDefaultStation;
+    info.runMode = velmora::kRunModeOnline;
+    velmora::SetComInfo(*drv, &info);
+    recordAgain = &info;
+    driverOfCallback = drv.get();
+    velmora::RegistCallBackFuncIntf(*drv, SetComInfoAgain);
+    plcsim::PlcModel plc(false);
+    const std::vector<Variable> vars = {MakeVariable(7, 0, 8), MakeVariable(2, 16, 8)};
+    std::vector<HostVarDesc> descs;
+    ASSERT_GT(linktest::RegisterVariables(*drv, vars, descs), 0);
+
+    std::atomic<bool> screensDone{false};
+    std::thread loop([&] {
+        Host host(*drv, plc);
+        int cycles = 0;
+        for (int id = 0; !screensDone; ++id) {
+            VarInfo once;
+            once.ownerId = id;
+            once.area = 9;
+            once.addressText = QStringLiteral("0");
+            once.count = 2;
+            once.originTag = info.localTag;
+            velmora::AddListOnceReadVar(*drv, &once, 0);
+            host.Run();
+            if (velmora::LoadStatus(info.readCycleDone) == 1) ++cycles;
+        }
+        EXPECT_GE(cycles, 0);
+    });
+    std::thread screen([&] {
+        std::vector<HostVarDesc> ownDescs;
+        QByteArray out;
+        const QByteArray values(2, '\x12');
+        for (int round = 0; round < kRounds; ++round) {
+            linktest::RegisterVariables(*drv, vars, ownDescs);
+            velmora::GetRegisterData(*drv, vars[0].area, &vars[0].text, 0, &out, vars[0].count);
+            velmora::SetRegisterData(*drv, &vars[0].text, vars[0].area, &vars[0].text, 0, &values, 1, 0, -1);
+        }
+        screensDone = true;
+    });
+    screen.join();
+    loop.join();
+    EXPECT_EQ(drv->comInfo.load(), &info);
+}
+
 }  // namespace

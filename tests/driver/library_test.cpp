@@ -135,7 +135,10 @@ TEST_P(AddressText, ConvertsAsTheHostExpects) {
 INSTANTIATE_TEST_SUITE_P(Table, AddressText,
                          ::testing::Values(AddressCase{3, "8000", 0}, AddressCase{3, "7FFF", -1},
                                            AddressCase{8, "8010", 16}, AddressCase{7, "1A", 26},
-                                           AddressCase{7, "xyz", 0}, AddressCase{3, "xyz", -1},
+                                           AddressCase{7, "xyz", -1}, AddressCase{3, "xyz", -1},
+                                           AddressCase{7, "XYZ", -1}, AddressCase{7, "12G", -1},
+                                           AddressCase{7, "", -1}, AddressCase{0, "FFFFFFFF", -1},
+                                           AddressCase{12, "G", -1}, AddressCase{8, "8000 1", -1},
                                            AddressCase{8, "", -1}, AddressCase{0, "ff", 255},
                                            AddressCase{12, "10", 16}, AddressCase{-1, "20", 32},
                                            AddressCase{8, "10000", 0x8000}));

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DriverObject, StartsEmptyWithNoListActive) {
     auto drv = std::make_unique<Velmora>();
-    EXPECT_EQ(drv->comInfo, nullptr);
+    EXPECT_EQ(drv->comInfo.load(), nullptr);
     EXPECT_TRUE(drv->lists.readList.isEmpty());
     EXPECT_TRUE(drv->lists.writeList.isEmpty());
     EXPECT_TRUE(drv->lists.onceReadList.isEmpty());
@@ -51,12 +51,12 @@ TEST(SetComInfo, KeepsThePointerAndANullOneChangesNothing) {
     info.driverReserved52 = 9;
     info.errorCount = 4;
     velmora::SetComInfo(*drv, &info);
-    EXPECT_EQ(drv->comInfo, &info);
+    EXPECT_EQ(drv->comInfo.load(), &info);
     EXPECT_EQ(info.driverReserved40, 0);
     EXPECT_EQ(info.driverReserved52, 0);
     EXPECT_EQ(info.errorCount, 4);
     velmora::SetComInfo(*drv, nullptr);
-    EXPECT_EQ(drv->comInfo, &info);
+    EXPECT_EQ(drv->comInfo.load(), &info);
 }
 
 void FirstCallback(qint32, qint32, qint32, qint32) {}

@@ -376,7 +376,7 @@ TEST_P(FaultyWireEndToEnd, DamagedRepliesNeverReachTheImage) {
         const int code = fault == Fault::kNone ? 1 : ends ? DropCode(fault) : 0;
         ASSERT_EQ(ex.code, code) << "exchange " << n << " fault " << int(fault) << " reply " << Hex(ex.reply);
         EXPECT_EQ(drv->transaction.sendQueue.isEmpty(), ends);
-        EXPECT_EQ(info.errorCount, ends ? (fault == Fault::kNone ? errorsBefore : 0) : errorsBefore + 1);
+        EXPECT_EQ(info.errorCount, ends ? 0 : errorsBefore + 1);
         EXPECT_EQ(drv->transaction.commFailed, fault != Fault::kNone);
         if (fault != Fault::kNone) {
             EXPECT_EQ(Snapshot(span), before) << "a rejected reply stores nothing";

@@ -95,8 +95,8 @@ inline RequestFrame &PutInFlight(Velmora &drv, const VarInfo &request, int activ
     frame.request = request;
     drv.transaction.sendQueue.append(frame);
     drv.transaction.activeList = activeList;
-    drv.comInfo->framesTotal = 1;
-    drv.comInfo->framesDone = 0;
+    drv.comInfo.load()->framesTotal = 1;
+    drv.comInfo.load()->framesDone = 0;
     return drv.transaction.sendQueue.first();
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <climits>
 #include <vector>
 
@@ -18,7 +20,7 @@ using namespace linkfixture;
 constexpr int kFirstOwner = 1;
 constexpr int kSecondOwner = 2;
 constexpr int kAppendAsGiven = 1;  // AddListOnceReadVar / AddListWriteVar: no cutting, no replacing
-constexpr int kNoFrameArea = 12;   // no builder encodes it
+constexpr int kMoreWordsThanAReplyHolds = 33000;
 
 // ---- A callback that calls back into the driver ------------------------------------
 
@@ -34,22 +36,23 @@ struct Reentry {
     int onceQueued = 0, dataSet = 0, writeQueued = 0, readAdded = 0, rebuilt = 0, dataGot = 0;
     QByteArray firstReadValues;
     bool nextFrame = false;
+    bool nestedResult = false;
 } reentry;
 
 // When the first one-time read ends, the panel queues the next one, writes
-// values, adds requests, rebuilds its read list, reads a value and asks for
-// the next frame, all from inside the callback.
+// values, adds requests, rebuilds its read list and reads a value, all from
+// inside the callback; a loop turn asked for from there does nothing.
 void CallBackIntoTheDriver(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
     RecordNotification(notifyId, ownerKind, ownerId, status);
     if (ownerId != kFirstOwner) return;
     Reentry &r = reentry;
     Velmora &drv = *r.drv;
-    VarInfo next = OnceReadOf(r.once, kSecondOwner, drv.comInfo->localTag);
+    VarInfo next = OnceReadOf(r.once, kSecondOwner, drv.comInfo.load()->localTag);
     r.onceQueued = velmora::AddListOnceReadVar(drv, &next, 0);
     r.dataSet = velmora::SetRegisterData(drv, &r.written.name, r.written.area, &r.written.text,
                                          r.written.station, &r.writtenValues, r.written.count, 0, -1);
     VarInfo write = enginetest::WriteRequest(r.queuedWrite.area, r.queuedWrite.address, r.queuedValues);
-    write.originTag = drv.comInfo->localTag;
+    write.originTag = drv.comInfo.load()->localTag;
     r.writeQueued = velmora::AddListWriteVar(drv, &write, kAppendAsGiven);
     const VarInfo block = enginetest::ReadBlock(9, 0, 2);
     r.readAdded = velmora::AddListReadVar(drv, &block);
@@ -60,6 +63,8 @@ void CallBackIntoTheDriver(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qi
     r.dataGot = velmora::GetRegisterData(drv, first.area, &first.text, first.station, &r.firstReadValues,
                                          first.count);
     r.nextFrame = velmora::ComCommunication(drv) != nullptr;
+    const QByteArray nothing;
+    r.nestedResult = velmora::DataCom(drv, &nothing, 0) != nullptr;
 }
 
 class HostFaultsEndToEnd : public LinkTest {
@@ -67,7 +72,7 @@ protected:
     void TearDown() override { reentry = Reentry{}; }
 };
 
-TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServed) {
+TEST_F(HostFaultsEndToEnd, ACallbackMayCallTheOtherEntryPointsAndWhatItQueuedIsServed) {
     Configure(kLinkModes[0], 16);
     ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(7, 0, 4)}));
     velmora::RegistCallBackFuncIntf(*drv, CallBackIntoTheDriver);
@@ -92,7 +97,8 @@ TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServe
     EXPECT_EQ(reentry.dataGot, 1);
     EXPECT_EQ(Hex(reentry.firstReadValues), Hex(PlcValues(*plc, MakeVariable(7, 100, 2), false)))
         << "the read that had just ended is in the image when its requester hears of it";
-    EXPECT_TRUE(reentry.nextFrame);
+    EXPECT_FALSE(reentry.nextFrame) << "ComCommunication from inside the callback gives null";
+    EXPECT_FALSE(reentry.nestedResult) << "and so does DataCom";
     const std::vector<Notification> expectedHeard = {
         {enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyCompleted},
         {enginetest::kNotifyId, kOwnerKind, kSecondOwner, kNotifyCompleted}};
@@ -103,13 +109,71 @@ TEST_F(HostFaultsEndToEnd, ACallbackMayCallEveryEntryPointAndWhatItQueuedIsServe
     EXPECT_EQ(Hex(HostRead(reentry.once)), Hex(ReadBack(reentry.once)));
 }
 
+// A panel that, told of a failed read, at once runs a loop turn of its own.
+void RunATurnFromTheCallback(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
+    RecordNotification(notifyId, ownerKind, ownerId, status);
+    Velmora &drv = *reentry.drv;
+    reentry.nextFrame = velmora::ComCommunication(drv) != nullptr;
+    const QByteArray nothing;
+    reentry.nestedResult = velmora::DataCom(drv, &nothing, 0) != nullptr;
+}
+
+TEST_F(HostFaultsEndToEnd, ALoopTurnInsideTheCallbackLeavesTheOuterResultAlone) {
+    Configure(kLinkModes[0], 16);
+    info.retryLimit = 0;
+    ASSERT_NO_FATAL_FAILURE(Register({MakeVariable(7, 0, 4)}));
+    velmora::RegistCallBackFuncIntf(*drv, RunATurnFromTheCallback);
+    reentry.drv = drv.get();
+    VarInfo once = OnceReadOf(MakeVariable(7, 100, 2), kFirstOwner, info.localTag);
+    ASSERT_GT(velmora::AddListOnceReadVar(*drv, &once, 0), 0);
+    const Host::Exchange drop = host->Run(Fault::kSilent);
+    ASSERT_EQ(drop.list, velmora::kActiveOnceReadList);
+    EXPECT_EQ(drop.code, kEmptyReplyDropCode) << "the dropped read's own failure code";
+    EXPECT_FALSE(reentry.nextFrame);
+    EXPECT_FALSE(reentry.nestedResult);
+    const std::vector<Notification> toldOnce = {
+        {enginetest::kNotifyId, kOwnerKind, kFirstOwner, kNotifyFailed}};
+    EXPECT_EQ(heard, toldOnce);
+    ASSERT_NO_FATAL_FAILURE(host->RunReadCycle()) << "the loop goes on from where it was";
+}
+
+// A panel whose callback throws at every notice.
+void ThrowFromTheCallback(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status) {
+    RecordNotification(notifyId, ownerKind, ownerId, status);
+    throw std::runtime_error("thrown by the host");
+}
+
+TEST_F(HostFaultsEndToEnd, AnExceptionFromTheCallbackStopsAtTheDriverAndTheOtherNoticesAreMade) {
+    Configure(kLinkModes[0], 16);
+    info.retryLimit = 0;
+    velmora::RegistCallBackFuncIntf(*drv, ThrowFromTheCallback);
+    std::vector<Notification> expectedHeard;
+    for (int owner = kFirstOwner; owner < kFirstOwner + 3; ++owner) {
+        VarInfo once = OnceReadOf(MakeVariable(7, 10 * owner, 2), owner, info.localTag);
+        ASSERT_GT(velmora::AddListOnceReadVar(*drv, &once, 0), 0);
+        expectedHeard.push_back({enginetest::kNotifyId, kOwnerKind, owner, kNotifyFailed});
+    }
+    // The first read's frame is dropped, and the drop clears the other two away.
+    Host::Exchange drop;
+    ASSERT_NO_THROW(drop = host->Run(Fault::kSilent));
+    EXPECT_EQ(drop.code, kEmptyReplyDropCode);
+    EXPECT_EQ(heard, expectedHeard) << "every read is told, although each call threw";
+
+    VarInfo next = OnceReadOf(MakeVariable(7, 200, 2), kFirstOwner + 3, info.localTag);
+    ASSERT_GT(velmora::AddListOnceReadVar(*drv, &next, 0), 0);
+    ASSERT_NO_THROW(ServePendingWork());
+    expectedHeard.push_back({enginetest::kNotifyId, kOwnerKind, kFirstOwner + 3, kNotifyCompleted});
+    EXPECT_EQ(heard, expectedHeard);
+}
+
 // ---- One-time reads that end without an answer --------------------------------------
 
 TEST_F(HostFaultsEndToEnd, AOneTimeReadThatNoFrameCanCarryIsToldItFailed) {
     Configure(kLinkModes[0], 16);
     const Variable next = MakeVariable(7, 20, 2);
     VarInfo unsendable = OnceReadOf(next, kFirstOwner, info.localTag);
-    unsendable.area = kNoFrameArea;
+    unsendable.area = 8;
+    unsendable.count = kMoreWordsThanAReplyHolds;
     VarInfo foreign = unsendable;
     foreign.ownerId = kSecondOwner;
     foreign.originTag = enginetest::kForeignTag;

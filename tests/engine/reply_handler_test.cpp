@@ -174,17 +174,23 @@ const CodeCase kCodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Replies, ResultCodeTest, ::testing::ValuesIn(kCodeCases),
                          [](const ::testing::TestParamInfo<CodeCase> &p) { return p.param.name; });
 
-TEST_F(ReplyTest, RejectionsOfEarlierFramesCountTowardsLaterOnes) {
+// errorCount counts the rejections in a row: an accepted reply clears it, so
+// that rejections of a frame long answered never count against the next one.
+TEST_F(ReplyTest, TheRetryLimitCountsOnlyTheRejectionsOfTheFrameInFlight) {
     info.retryLimit = 2;
     Queue(*drv, velmora::kActiveReadList, {WordBlock(), ReadBlock(9, 0, 2)});
     PutInFlight(*drv, velmora::ReadList(drv->lists).at(0), velmora::kActiveReadList);
     EXPECT_EQ(ReplyCode(QByteArray()), 0);
+    EXPECT_EQ(ReplyCode(QByteArray()), 0);
+    EXPECT_EQ(info.errorCount, 2);
     EXPECT_EQ(ReplyCode(ReadReply(kWordData)), 1);
-    EXPECT_EQ(info.errorCount, 1) << "an accepted reply leaves the count alone";
+    EXPECT_EQ(info.errorCount, 0) << "an accepted reply ends the run of rejections";
 
     PutInFlight(*drv, velmora::ReadList(drv->lists).at(0), velmora::kActiveReadList);
     EXPECT_EQ(ReplyCode(QByteArray()), 0);
-    EXPECT_EQ(ReplyCode(QByteArray()), 41) << "third rejection in all exceeds the limit of 2";
+    EXPECT_EQ(ReplyCode(QByteArray()), 0) << "the earlier frame's rejections do not count";
+    EXPECT_EQ(info.errorCount, 2);
+    EXPECT_EQ(ReplyCode(QByteArray()), 41) << "the third rejection of this frame exceeds the limit of 2";
     EXPECT_EQ(info.errorCount, 0);
 }
 
@@ -395,7 +401,8 @@ const CycleCase kCycleCases[] = {
     {"RejectionClearsDone", "AAAAXAAAA", "000100001"},
     {"ForeignFramesDoNotCount", "FFFFFF", "000000"},
     {"ForeignBetweenLocal", "AFAFAA", "000001"},
-    {"LocalWritesCountToo", "WWWA", "0001"},
+    {"WritesDoNotCount", "WWWWA", "00000"},
+    {"WritesBetweenReads", "AWAWWAWA", "00000001"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, ReadCycleTest, ::testing::ValuesIn(kCycleCases),

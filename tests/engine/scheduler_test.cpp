@@ -1,5 +1,6 @@
 // Which list gets each turn, which builder serves it, and the frame in flight.
 #include "driver/entry_points.h"
+#include "lists/request_lists.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,15 @@ TEST_P(UnencodableHeadTest, IsDroppedAndTheNextOneServed) {
     VarInfo good = bad;
     good.area = 7;
     good.address = 42;
-    Queue(*drv, c.list, {bad, good});
+    // The entry points refuse such a request; it can only be there already.
+    if (c.list == velmora::kActiveWriteList) {
+        drv->lists.writeList.append(bad);
+    } else if (c.list == velmora::kActiveOnceReadList) {
+        velmora::AppendOnceRead(drv->lists, bad);
+    } else {
+        drv->lists.readList.append(bad);
+    }
+    Queue(*drv, c.list, {good});
     drv->lists.writeBurst = 1;
     drv->lists.onceBurst = 1;
 

@@ -52,11 +52,8 @@ const ReadCase kReadCases[] = {
     {"bits into a longer array", 2, "0", 2, "AA BB CC", "01 00 CC"},
     {"area 8 from text 8000", 8, "8000", 1, "", "EF BE"},
     {"the last word", 7, "1FFF", 1, "", "5A A5"},
-    {"text that is not hex reads point 0", 7, "xyz", 1, "", "00 00"},
     {"count 0 writes nothing", 7, "64", 0, "AA", "AA"},
     {"negative count writes nothing", 2, "0", -4, "", ""},
-    {"area 12 writes nothing", 12, "10", 1, "AA BB", "AA BB"},
-    {"area -1 writes nothing", -1, "10", 1, "AA BB", "AA BB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadValues, ::testing::ValuesIn(kReadCases));
@@ -78,6 +75,13 @@ TEST_P(RefusedReads, ReturnZeroAndLeaveTheOutputAlone) {
 }
 
 const RefusedRead kRefusedReads[] = {
+    {"text that is not hex", 7, "xyz", 1},
+    {"area 11", 11, "10", 1},
+    {"area 12", 12, "10", 1},
+    {"area -1", -1, "10", 1},
+    {"text with a letter past F", 7, "12G", 1},
+    {"empty text", 7, "", 1},
+    {"text past what an int holds", 7, "FFFFFFFF", 1},
     {"area 8 below text 8000", 8, "7FFF", 1},
     {"area 3 below text 8000", 3, "10", 1},
     {"negative address", 7, "-1", 1},

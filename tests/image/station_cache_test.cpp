@@ -148,13 +148,21 @@ TEST_F(MultiStation, BitsReadAndWriteThroughTheirGroup) {
     EXPECT_EQ(Entries(), "(1,2,2:06)");
 }
 
-TEST_F(MultiStation, UnseenPointsReadAsZeroAndLeaveEntriesBehind) {
+TEST_F(MultiStation, UnseenPointsReadAsZeroAndCreateNoEntries) {
     EXPECT_EQ(ReadHex(4, 0, "6", 4), "00 00 00 00");
-    EXPECT_EQ(Entries(), "(4,0,0:00 00 00 00)(4,0,1:00 00 00 00)");
     EXPECT_EQ(ReadHex(4, 8, "8010", 2), "00 00 00 00");
-    EXPECT_EQ(Entries(), "(4,0,0:00 00 00 00)(4,0,1:00 00 00 00)(4,8,16:00 00 00 00)(4,8,17:00 00 00 00)");
-    EXPECT_EQ(ReadHex(4, 0, "6", 4), "00 00 00 00");
-    EXPECT_EQ(drv->image.stationCache.size(), 4);
+    for (int station = 0; station < 8; ++station) {
+        QByteArray output;
+        ASSERT_EQ(Read(8, "8000", 33280, &output, station), 1) << "all of area 8";
+        EXPECT_EQ(output, QByteArray(2 * 33280, '\0'));
+    }
+    EXPECT_EQ(Entries(), "") << "a read stores nothing";
+}
+
+TEST_F(MultiStation, AReadAcrossStoredAndUnseenWordsAddsNothing) {
+    ASSERT_EQ(Write(7, "64", "34 12", 1, 1), 1);
+    EXPECT_EQ(ReadHex(1, 7, "63", 3), "00 00 12 34 00 00");
+    EXPECT_EQ(Entries(), "(1,7,100:12 34)");
 }
 
 TEST_F(MultiStation, StationsKeepTheirOwnValues) {

@@ -1,6 +1,7 @@
 // The write queue's replacing rule and cap, the one-time read queue's pieces,
 // repeats, cap and refusals, and appends to the cyclic read list.
 #include "driver/entry_points.h"
+#include "lists/lists.h"
 
 #include "list_test_support.h"
 
@@ -85,6 +86,31 @@ TEST(AddListWriteVar, TheHeadIsNeverReplaced) {
     EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("cd"));
 }
 
+// PLC frames carry one point each, so a bit request of several points is
+// queued as one request per point; tagged frames carry it whole; with no
+// settings the family is unknown and the request is refused.
+TEST(AddListWriteVar, ABitRequestOfSeveralPointsIsQueuedAsItsFramesCarryIt) {
+    const VarInfo w = Write(1, 2, 20, 3, "\x01\x00");
+    auto bare = std::make_unique<Velmora>();
+    EXPECT_EQ(velmora::AddListWriteVar(*bare, &w, 0), 0);
+    EXPECT_TRUE(bare->lists.writeList.isEmpty());
+
+    ComInfo plc = listtest::MakeInfo(64, false);
+    plc.frameMode = 0;
+    auto drv = listtest::MakeDriver(plc);
+    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.writeList),
+              (std::vector<Place>{{2, 20, 1, 1}, {2, 21, 1, 1}, {2, 22, 1, 1}}));
+    EXPECT_EQ(drv->lists.writeList.at(0).data, QByteArray(1, '\1'));
+    EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray(1, '\0'));
+    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray(1, '\0')) << "a missing value clears its point";
+
+    ComInfo tagged = listtest::MakeInfo(64, false);
+    auto drvTagged = listtest::MakeDriver(tagged);
+    ASSERT_EQ(velmora::AddListWriteVar(*drvTagged, &w, 0), 1);
+    EXPECT_EQ(drvTagged->lists.writeList.at(0).count, 3);
+}
+
 // A write queue holding W0 (the head) and W1.
 class WriteQueue : public ::testing::Test {
 protected:
@@ -118,12 +144,37 @@ TEST_F(WriteQueue, AWriteToTheHeadsPlaceIsAppended) {
     EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("late"));
 }
 
-TEST_F(WriteQueue, OnlyTheFirstMatchIsReplaced) {
-    drv->lists.writeList.append(Write(1, 7, 8, 2, "w2"));
+// A match with a later overlapping write is not replaced in place: the new
+// write goes last, and the match it supersedes leaves the queue.
+TEST_F(WriteQueue, AMatchWithALaterOverlappingWriteMakesTheNewWriteGoLast) {
+    struct Case {
+        const char *later;
+        VarInfo write;
+    };
+    const Case cases[] = {
+        {"same place", Write(1, 7, 8, 2, "w2")},
+        {"first word", Write(1, 7, 7, 2, "w2")},
+        {"last word", Write(1, 7, 9, 1, "w2")},
+    };
+    for (const Case &c : cases) {
+        auto fresh = std::make_unique<Velmora>();
+        fresh->lists.writeList = drv->lists.writeList;
+        fresh->lists.writeList.append(c.write);
+        const VarInfo w = Write(1, 7, 8, 2, "new");
+        ASSERT_EQ(velmora::AddListWriteVar(*fresh, &w, 0), 3) << c.later;
+        EXPECT_EQ(listtest::PlacesOf(fresh->lists.writeList).back(), (Place{7, 8, 2, 1})) << c.later;
+        EXPECT_EQ(fresh->lists.writeList.at(1).data, QByteArray("w2")) << c.later;
+        EXPECT_EQ(fresh->lists.writeList.at(2).data, QByteArray("new")) << c.later;
+    }
+}
+
+TEST_F(WriteQueue, ALaterWriteThatSharesNoPointKeepsTheReplacementInPlace) {
+    drv->lists.writeList.append(Write(1, 7, 10, 2, "w2"));
+    drv->lists.writeList.append(Write(2, 7, 8, 2, "w3"));
+    drv->lists.writeList.append(Write(1, 8, 8, 2, "w4"));
     const VarInfo w = Write(1, 7, 8, 2, "new");
-    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 3);
+    ASSERT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 5);
     EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("new"));
-    EXPECT_EQ(drv->lists.writeList.at(2).data, QByteArray("w2"));
 }
 
 TEST_F(WriteQueue, EachPlaceFieldTellsWritesApart) {
@@ -167,9 +218,11 @@ protected:
     std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
 };
 
-TEST_F(FullWriteQueue, ANewPlaceIsDropped) {
+// 0 is never the length of a queue that has just taken a write.
+TEST_F(FullWriteQueue, ANewPlaceIsRefusedWithZero) {
     const VarInfo w = Write(1, 8, kCap, 1);
-    EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), kCap);
+    EXPECT_EQ(velmora::AddListWriteVar(*drv, &w, 0), 0);
+    EXPECT_EQ(drv->lists.writeList.size(), kCap);
     EXPECT_EQ(drv->lists.writeList.last().address, kCap - 1);
 }
 
@@ -327,19 +380,25 @@ TEST_F(OnceReadRepeats, OnlyPiecesNotQueuedYetAreAdded) {
                   {7, 0, 64, kDefaultStation}, {7, 64, 64, kDefaultStation}, {7, 128, 64, kDefaultStation}}));
 }
 
-TEST_F(OnceReadRepeats, AtTheCapNewPiecesAreDroppedAndRepeatsSkipped) {
+TEST_F(OnceReadRepeats, AtTheCapARequestIsQueuedWhollyOrRefused) {
     VarInfo filler = OnceRead(7, "0", 64);
     for (int i = 0; i < kCap - 2; ++i) {
         filler.ownerId = 1000 + i;
         QueueAsGiven(*drv, filler);
     }
     ASSERT_EQ(Ask(OnceRead(7, "40", 64)), kCap - 1);  // piece (64, 64) queued
-    VarInfo request = OnceRead(7, "40", 192);         // (64, 64) queued, (128, 64) fits, (192, 64) dropped
+    VarInfo request = OnceRead(7, "40", 192);  // (64, 64) queued; (128, 64) and (192, 64) need two places
+    const VarInfo before = request;
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0) << "refused: one place is left";
+    EXPECT_EQ(drv->lists.onceReadList.size(), kCap - 1) << "nothing of it is queued";
+    ExpectSameRecord(request, before);
+
+    request = OnceRead(7, "40", 128);  // (64, 64) queued, (128, 64) takes the last place
     EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), kCap);
     EXPECT_EQ(drv->lists.onceReadList.last().address, 128);
-    EXPECT_EQ(request.address, 192);
-    EXPECT_EQ(request.count, 64);
-    EXPECT_EQ(Ask(OnceRead(9, "0", 1)), kCap);
+    EXPECT_EQ(request.address, 128);
+    EXPECT_EQ(Ask(OnceRead(9, "0", 1)), 0) << "a full queue refuses a new read";
+    EXPECT_EQ(Ask(OnceRead(7, "40", 64)), kCap) << "a read whose pieces are all queued needs no room";
 }
 
 struct RefusedCase {
@@ -396,7 +455,7 @@ TEST(AddListOnceReadVar, RefusedWithoutSettingsOrRecord) {
 
 // ---- AddListOnceReadVar, appending unchanged
 
-TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
+TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorStopsAtTheCutterCap) {
     auto drv = std::make_unique<Velmora>();  // no settings needed
     VarInfo request = OnceRead(11, "zz", -4, 77);
     request.aux1 = 3;
@@ -405,6 +464,18 @@ TEST(AddListOnceReadVar, AppendUnchangedNeitherConvertsNorCaps) {
     ExpectSameRecord(drv->lists.onceReadList.last(), request);
     EXPECT_EQ(request.aux1, 3);
     EXPECT_EQ(request.station, 77);
+}
+
+TEST(AddListOnceReadVar, AppendUnchangedIsRefusedAtItsOwnBound) {
+    ComInfo info = listtest::MakeInfo(64, false);
+    auto drv = listtest::MakeDriver(info);
+    VarInfo request = OnceRead(7, "10", 4);
+    for (int i = 1; i <= velmora::kOnceReadAppendCap; ++i) {
+        ASSERT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), i);
+    }
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 1), 0) << "refused past the bound";
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &request, 0), 0) << "and the cutting path is full as well";
+    EXPECT_EQ(drv->lists.onceReadList.size(), velmora::kOnceReadAppendCap);
 }
 
 // ---- all three from several threads at once

@@ -7,6 +7,8 @@
 #include "protocol/checksum.h"
 #include "protocol/frames.h"
 
+#include <algorithm>
+
 namespace {
 
 using codec_test::Hex;
@@ -41,7 +43,9 @@ TEST(PlcCheckBytes, CancelTheSumAndAddUpTo0xFF) {
             for (int count : {0, 1, 2, 5}) {
                 const std::optional<RequestFrame> frames[] = {
                     velmora::BuildReadFrame(Request(area, address, count)),
-                    velmora::BuildWriteFrame(Request(area, address, count, values))};
+                    // A bit write frame carries one point.
+                    velmora::BuildWriteFrame(
+                        Request(area, address, velmora::IsBitArea(area) ? std::min(count, 1) : count, values))};
                 for (const std::optional<RequestFrame> &frame : frames) {
                     ASSERT_TRUE(frame) << area << " " << address << " " << count;
                     const QByteArray &bytes = frame->frameBytes;

@@ -109,6 +109,27 @@ TEST_P(FrameLimit, TheLargestFitsAndOneMoreIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Frames, FrameLimit, ::testing::ValuesIn(kLimitCases),
                          [](const ::testing::TestParamInfo<LimitCase> &p) { return p.param.name; });
 
+// A tagged frame carries the station in one byte: a station it cannot hold
+// gets no frame rather than the frame of another station.
+TEST_F(CodecTest, TaggedFramesCarryStationsFrom0To255Only) {
+    const struct {
+        int station;
+        bool fits;
+    } cases[] = {{0, true}, {255, true}, {256, false}, {257, false}, {-1, false}};
+    for (const auto &c : cases) {
+        for (const auto builder : {velmora::BuildTaggedReadFrame, velmora::BuildTaggedWriteFrame}) {
+            VarInfo request = codec_test::Request(7, 0, 1);
+            request.station = c.station;
+            request.data = QByteArray(2, '\x11');
+            Build(builder, request);
+            EXPECT_EQ(built.has_value(), c.fits) << "station " << c.station;
+            if (c.fits) {
+                EXPECT_EQ(quint8(OnlyFrame().frameBytes.at(4)), c.station);
+            }
+        }
+    }
+}
+
 struct ChunkLimitCase {
     const char *name;
     int frameMode;

@@ -74,7 +74,7 @@ const TaggedReadCase kTaggedReadCases[] = {
      "16 00 00 03 01 00 07 00 00 00 20 00 05 00 00 00 00 00 00 00 00 46", 19, 10},
     {"bit_area_sends_the_point_unchanged", 0, 0, 3, 1, 0, 32, 4, 0, 0,
      "16 00 00 03 01 00 00 00 00 00 20 00 04 00 00 00 00 00 00 00 00 3E", 15, 6},
-    {"wide_values_keep_their_low_bits", 0x1FF, 0, 0x103, 0x2A1, 9, 0x12345678, 0x2345, -1, 0x01020304,
+    {"wide_owner_and_origin_keep_their_low_bits", 0x1FF, 0, 0x103, 0xA1, 9, 0x12345678, 0x2345, -1, 0x01020304,
      "16 FF 00 03 A1 00 09 12 34 56 78 23 45 FF FF FF FF 01 02 03 04 44", 2 * 0x2345 + 9, 2 * 0x2345},
 };
 

@@ -3,6 +3,7 @@
 #include "driver/address_text.h"
 
 #include "driver/entry_points.h"
+#include "driver/settings.h"
 #include "lists/lists.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +86,14 @@ Host::Exchange Host::Run(Fault fault, plcsim::Random *rnd) {
 
 void Host::RunReadCycle() {
     const int limit = 4 * velmora::ReadList(drv.lists).size() + 4 * velmora::WriteList(drv.lists).size() + 16;
-    for (int i = 0; i < limit && drv.comInfo->readCycleDone != 1; ++i) {
+    for (int i = 0; i < limit && velmora::LoadStatus(drv.comInfo.load()->readCycleDone) != 1; ++i) {
         const Exchange ex = Run();
         if (!ex.sent) continue;
         ASSERT_EQ(ex.code, 1) << "area " << ex.request.area << " address " << ex.request.address << " count "
                               << ex.request.count << " station " << ex.request.station << "\nframe "
                               << Hex(ex.frame) << "\nreply " << Hex(ex.reply);
     }
-    ASSERT_EQ(drv.comInfo->readCycleDone, 1) << "no full read cycle within the limit";
+    ASSERT_EQ(velmora::LoadStatus(drv.comInfo.load()->readCycleDone), 1) << "no full read cycle within the limit";
 }
 
 QByteArray Host::Damage(QByteArray reply, Fault fault, plcsim::Random *rnd) {

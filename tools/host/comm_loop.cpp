@@ -116,6 +116,7 @@ void CommLoop::Discard(const QByteArray &bytes) {
         ++stations[quiet.station].late;
         if (!lateReported) Tell("late reply: " + LateAdvice());
         lateReported = true;
+        for (const auto &listener : lateListeners) listener(quiet.station);
     }
     for (const auto &listener : discardListeners) listener(bytes, quiet.afterTimeout);
 }
@@ -144,7 +145,8 @@ void CommLoop::NoteCycle() {
     lastCycleMs = now - lastCycleAtMs;
     lastCycleAtMs = now;
     ++cycles;
-    cycleLineMsSum += link.LineMs(cycleBytes);
+    lastCycleLineMs = link.LineMs(cycleBytes);
+    cycleLineMsSum += lastCycleLineMs;
     cycleBytes = 0;
     pollPending = pollMs > 0;
     for (const auto &listener : cycleListeners) listener();

@@ -78,6 +78,8 @@ public:
     void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) { discardListeners << listener; }
     // A read cycle has ended.
     void OnCycle(std::function<void()> listener) { cycleListeners << listener; }
+    // A late reply was counted for a station.
+    void OnLate(std::function<void(int station)> listener) { lateListeners << listener; }
 
     const QMap<int, StationStats> &Stations() const { return stations; }
     StationStats Totals() const;
@@ -85,6 +87,8 @@ public:
     qint64 Cycles() const { return cycles; }
     double CycleMs() const { return cycles ? lastCycleAtMs / cycles : 0.0; }
     double LastCycleMs() const { return lastCycleMs; }
+    // What the bytes of the last read cycle need at the line's baud rate.
+    double LastCycleLineMs() const { return lastCycleLineMs; }
     // What the bytes of a mean read cycle need at the line's baud rate.
     double CycleLineMs() const { return cycles ? cycleLineMsSum / cycles : 0.0; }
     qint64 ElapsedMs() const { return clock.elapsed(); }
@@ -138,6 +142,7 @@ private:
     qint64 cycles = 0;
     double lastCycleAtMs = 0;
     double lastCycleMs = 0;
+    double lastCycleLineMs = 0;
     qint64 cycleBytes = 0;
     double cycleLineMsSum = 0;
     bool pollPending = false;
@@ -154,6 +159,7 @@ private:
     QList<std::function<void(const QString &)>> linkListeners;
     QList<std::function<void(const QByteArray &, bool)>> discardListeners;
     QList<std::function<void()>> cycleListeners;
+    QList<std::function<void(int)>> lateListeners;
 };
 
 }  // namespace velmora_host

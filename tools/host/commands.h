@@ -11,6 +11,8 @@ int RunRead(Session &session);
 int RunWrite(Session &session);
 int RunOnce(Session &session);
 int RunTrace(Session &session);
+// Needs no driver and no port: it reads the files of a run.
+int RunReport(const HostOptions &options);
 
 // "AREA:ADDRESS" of a range, as the user typed it.
 inline QString Place(const HostVariable &range) { return QString("%1:%2").arg(range.area).arg(range.addressText); }

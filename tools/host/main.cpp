@@ -2,6 +2,7 @@
 // drives a serial line with it.
 #include "tools/host/commands.h"
 #include "tools/host/host_error.h"
+#include "tools/host/report_build.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -41,12 +42,14 @@ int Main(const QStringList &arguments) {
         return velmora_host::kExitOk;
     }
     velmora_host::HostOptions options = velmora_host::ParseOptions(arguments);
+    if (options.command == "report") return velmora_host::RunReport(options);
     if (!Subcommands().contains(options.command)) {
         velmora_host::Fail(velmora_host::kExitUsage,
                            QString("unknown subcommand \"%1\" (see --help)").arg(options.command));
     }
     if (options.command == "trace" && options.traceFile.isEmpty()) options.traceFile = "-";
     velmora_host::CheckOutputFiles(options);
+    if (!options.reportFile.isEmpty()) velmora_host::CheckChartLibrary("--report");
     if (options.driver.library.isEmpty())
         options.driver.library = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
     Session session(options);

@@ -132,6 +132,9 @@ const QList<OptionEntry> &OptionTable() {
              o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"});
          }},
         {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
+        {"--report", true, [](HostOptions &o, const QString &v) { o.reportFile = v; }},
+        {"--report-vars", true,
+         [](HostOptions &o, const QString &v) { o.reportVars = v.split(',', Qt::SkipEmptyParts); }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
@@ -200,6 +203,8 @@ HostOptions ParseOptions(const QStringList &arguments) {
     }
     if (!options.logFormat.isEmpty() && options.logFile.isEmpty())
         Fail(kExitUsage, "--log-format needs --log FILE");
+    if (!options.reportVars.isEmpty() && options.reportFile.isEmpty() && options.command != "report")
+        Fail(kExitUsage, "--report-vars needs --report FILE");
     if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
         const QString suffix = QFileInfo(options.logFile).suffix().toLower();
         options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
@@ -211,7 +216,8 @@ void CheckOutputFiles(const HostOptions &options) {
     const QList<std::pair<const char *, QString>> files = {{"--dump", options.dumpFile},
                                                            {"--summary", options.summaryFile},
                                                            {"--log", options.logFile},
-                                                           {"--trace", options.traceFile}};
+                                                           {"--trace", options.traceFile},
+                                                           {"--report", options.reportFile}};
     for (const auto &[option, path] : files) {
         if (path.isEmpty() || (path == "-" && QString(option) == "--trace")) continue;
         if (!velmora_tools::Writable(path))
@@ -233,6 +239,7 @@ QString UsageText() {
         "  write AREA ADDRESS VALUE.. write values online and wait until the PLC acknowledged them\n"
         "  once AREA ADDRESS COUNT    one-time read; waits for the driver's callback\n"
         "  trace                      one line per frame and per reply\n"
+        "  report INPUT... -o FILE    a commissioning report (HTML) from the traces and logs of a run\n"
         "\n"
         "ADDRESS is the driver's hexadecimal address text (areas 3 and 8 from 8000).\n"
         "COUNT counts points (bits or words); 32-bit formats take two words per value.\n"
@@ -252,6 +259,8 @@ QString UsageText() {
         "         --summary FILE (the summary line, also written to FILE)\n"
         "         --log FILE (a row per read cycle; CSV, or JSON lines for .json/.jsonl)\n"
         "         --log-format csv|json  --trace FILE|- (every frame and reply, any subcommand)\n"
+        "         --report FILE (the commissioning report, HTML, at the end of the run)\n"
+        "         --report-vars NAME,... (the variables it charts; default the first few)\n"
         "         --version  --help\n"
         "\n"
         "values never read show as -, values not read again since a lost link or a\n"

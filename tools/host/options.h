@@ -40,6 +40,8 @@ struct HostOptions {
     QString logFile;       // one row of values per read cycle
     QString logFormat;     // csv or json; empty: from the file's extension
     QString traceFile;     // trace lines of every exchange; "-" for stdout
+    QString reportFile;    // the commissioning report (HTML) written at the end
+    QStringList reportVars;  // the variables that the report charts; empty: the first few
     double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
     qint64 frames = 0;     // 0: no frame limit
     qint64 cycles = 0;     // 0: no cycle limit

@@ -2,6 +2,7 @@
 #include "tools/host/recorders.h"
 
 #include "tools/host/host_error.h"
+#include "tools/host/report_live.h"
 #include "tools/host/values.h"
 
 #include <QJsonArray>
@@ -80,6 +81,8 @@ Tracer::Tracer(const QString &path, CommLoop &loop) {
                   .arg(Hex(bytes)));
     });
     loop.OnLinkEvent([this](const QString &event) { Write(QString("%1 t=%2").arg(event, WallClockText(WallClockUs()))); });
+    loop.OnCycle([this, &loop] { Write(PassLine(loop)); });
+    loop.OnLate([this](int station) { Write(LateLine(station)); });
 }
 
 QString Tracer::TxLine(const ExchangeRecord &record) {
@@ -96,10 +99,11 @@ QString Tracer::TxLine(const ExchangeRecord &record) {
 }
 
 QString Tracer::RxLine(const ExchangeRecord &record) {
-    return QString("rx t=%1 code=%2 (%3) len=%4 %5")
+    return QString("rx t=%1 code=%2 (%3) response_ms=%4 len=%5 %6")
         .arg(WallClockText(record.judgedAtUs))
         .arg(record.resultCode)
         .arg(ResultName(record.resultCode))
+        .arg(record.responseMs < 0 ? QString("-") : QString::number(record.responseMs, 'f', 3))
         .arg(record.reply.size())
         .arg(Hex(record.reply));
 }

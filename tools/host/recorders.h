@@ -17,18 +17,18 @@ namespace velmora_host {
 // "dropped: no reply" and so on.
 QString ResultName(int resultCode);
 
-// tx/rx lines per exchange, discard lines, link events; wall-clock times in
-// microseconds, addresses in the address text a host types.
+// tx/rx lines per exchange, discard lines, link events, and for reports a
+// pass line per read pass and a late line per late reply; wall-clock times
+// in microseconds, addresses in the address text a host types.
 class Tracer {
 public:
     // "-" writes to stdout.
     Tracer(const QString &path, CommLoop &loop);
     static QString TxLine(const ExchangeRecord &record);
     static QString RxLine(const ExchangeRecord &record);
-
-private:
     void Write(const QString &line);
 
+private:
     QFile file;
 };
 

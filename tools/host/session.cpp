@@ -84,7 +84,13 @@ void Session::LoadVariablesAndOpenLink() {
     link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });
-    if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
+    if (!options.traceFile.isEmpty()) {
+        tracer = std::make_unique<Tracer>(options.traceFile, *loop);
+        tracer->Write(RunLine(RunSettings(options, variables)));
+        for (const HostVariable &variable : variables) tracer->Write(VariableLine(variable));
+    }
+    if (!options.reportFile.isEmpty())
+        report = std::make_unique<ReportRecorder>(options, driver, *loop, variables);
     if (!options.logFile.isEmpty())
         log = std::make_unique<CycleLog>(options.logFile, options.logFormat, driver, *loop, variables);
 }
@@ -133,6 +139,7 @@ void Session::PrintSummary() {
     for (const QString &line : loop->StationLines()) PrintLine(line);
     const QString line = loop->SummaryLine();
     PrintLine(line);
+    if (tracer && options.traceFile != "-") tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();
     if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;
@@ -144,9 +151,14 @@ void Session::PrintSummary() {
     PrintError(QString("cannot write %1: %2").arg(options.summaryFile, file.errorString()));
 }
 
+void Session::WriteReport() {
+    if (report) report->Write(options.reportFile, loop->SummaryLine());
+}
+
 int Finish(Session &session, int exitCode, const QString &error, const QList<HostVariable> &extra) {
     session.WriteDump(extra);
     session.PrintSummary();
+    session.WriteReport();
     if (!error.isEmpty()) PrintError(error);
     const int losses = session.loop->LinkLosses();
     if (exitCode == kExitOk && losses > 0) {

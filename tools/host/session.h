@@ -7,6 +7,7 @@
 #include "tools/host/driver_binding.h"
 #include "tools/host/options.h"
 #include "tools/host/recorders.h"
+#include "tools/host/report_live.h"
 #include "tools/host/serial_link.h"
 #include "tools/host/values.h"
 #include "tools/host/variables.h"
@@ -56,6 +57,8 @@ public:
     // The station lines and the summary line, and on stderr the advice when
     // the PLC answered late.
     void PrintSummary();
+    // The commissioning report into --report FILE, if given.
+    void WriteReport();
 
     const HostOptions options;
     mutable DriverBinding driver;
@@ -68,6 +71,7 @@ private:
 
     std::unique_ptr<Tracer> tracer;
     std::unique_ptr<CycleLog> log;
+    std::unique_ptr<ReportRecorder> report;
 };
 
 // Ends a subcommand that ran the loop: dump, summary, and the error if any.

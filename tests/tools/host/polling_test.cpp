@@ -160,7 +160,8 @@ void PrintTo(const TraceCase &c, std::ostream *out) { *out << c.label; }
 class TraceOption : public HostTest, public testing::WithParamInterface<TraceCase> {};
 
 // `read` with --trace: a tx and an rx line per frame, wall-clock times to the
-// microsecond, the address as typed, each result named.
+// microsecond, the address as typed, each result named, the response time of
+// a reply that came whole.
 TEST_P(TraceOption, NamesEveryResultOfARead) {
     const TraceCase &trace = GetParam();
     Simulator simulator(Dir(), "plc", trace.simulatorOptions);
@@ -171,7 +172,8 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
     ASSERT_TRUE(run.finished);
     static const QRegularExpression tx(
         "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=8100 count=2 ");
-    static const QRegularExpression rx("^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\((.*)\\) len=");
+    static const QRegularExpression rx(
+        "^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\(([^)]*)\\) response_ms=(\\S+) len=");
     QStringList results;
     int sent = 0;
     for (const QString &line : FileLines(path)) {
@@ -182,6 +184,14 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
             const QRegularExpressionMatch match = rx.match(line);
             EXPECT_TRUE(match.hasMatch()) << line.toStdString();
             results << match.captured(1);
+            // A reply that came whole is timed, one that never came is not.
+            const bool timed = QRegularExpression("^\\d+\\.\\d{3}$").match(match.captured(2)).hasMatch();
+            if (match.captured(1) == "accepted") {
+                EXPECT_TRUE(timed) << line.toStdString();
+            }
+            if (trace.simulatorOptions.contains("--drop")) {
+                EXPECT_EQ(match.captured(2), "-") << line.toStdString();
+            }
         }
     }
     EXPECT_EQ(results, trace.results);

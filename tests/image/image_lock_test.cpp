@@ -1,0 +1,53 @@
+// Who gets the image next when the loop waits for it: a write frame's turn
+// that waits (holding listMutex) while a screen copies goes before every
+// host read and write that comes after it, so a screen that reads flat out
+// cannot keep the loop waiting for copy after copy.
+#include "driver/entry_points.h"
+#include "image/image.h"
+#include "lists/lists.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kOnline = 2;
+
+TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = 64;
+    info.defaultStation = 1;
+    info.runMode = kOnline;
+    velmora::SetComInfo(*drv, &info);
+    const QString text = QStringLiteral("10");
+    const QByteArray written = QByteArray::fromHex("efbe");
+    QByteArray seen, mark = QByteArray::fromHex("3412");
+    ASSERT_GT(velmora::SetRegisterData(*drv, &text, 7, &text, 1, &written, 1, 0, -1), 0);
+
+    // A screen is in the middle of a copy.
+    velmora::ImageMutex(drv->image).lock();
+    std::thread loop([&] { velmora::ComCommunication(*drv); });  // the write frame's image update waits
+    while (drv->image.loopWaiting.load() == 0) std::this_thread::yield();
+    std::thread screen([&] { velmora::GetRegisterData(*drv, 7, &text, 1, &seen, 1); });
+    info.runMode = 0;  // image only: the host writes the image directly
+    std::thread writer([&] { velmora::SetRegisterData(*drv, &text, 7, &text, 1, &mark, 1, 0, -1); });
+    std::this_thread::yield();
+    velmora::ImageMutex(drv->image).unlock();
+    loop.join();
+    screen.join();
+    writer.join();
+
+    QByteArray now;
+    ASSERT_EQ(velmora::GetRegisterData(*drv, 7, &text, 1, &now, 1), 1);
+    EXPECT_EQ(now.toHex(), mark.toHex()) << "the host's later write came after the loop's";
+    EXPECT_TRUE(seen == written || seen == mark) << "the screen read after the loop: " << seen.toHex().data();
+}
+
+}  // namespace

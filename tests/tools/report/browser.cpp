@@ -1,0 +1,78 @@
+// Rendering reports with headless Chromium, and reading what it drew.
+#include "tests/tools/report/browser.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace report_test {
+namespace {
+
+constexpr int kBrowserWaitMs = 120000;
+constexpr int kColourSpread = 80;  // max - min channel: what grey, black and pale fills stay below
+
+}  // namespace
+
+QString ChromiumPath() {
+    const QString path = "/usr/bin/chromium";
+    return QFile::exists(path) ? path : QString();
+}
+
+QStringList ChromiumFlags(const QString &profileDir) {
+    QStringList flags{
+        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--user-data-dir=" + profileDir,
+        // Every host name fails: a page that fetched anything would show it.
+        "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars", "--force-device-scale-factor=1",
+        QString("--window-size=%1,%2").arg(kPageWidth).arg(kPageHeight),
+        // Virtual time: the page's timers run as soon as nothing else is to do.
+        "--virtual-time-budget=30000"};
+    if (geteuid() == 0) flags << "--no-sandbox";
+    return flags;
+}
+
+QString RunChromium(const QString &page, const QStringList &extra, const QString &profileDir, bool *ok) {
+    QProcess browser;
+    browser.setProgram(ChromiumPath());
+    browser.setArguments(ChromiumFlags(profileDir) + extra + QStringList{"file://" + page});
+    browser.start();
+    *ok = browser.waitForStarted() && browser.waitForFinished(kBrowserWaitMs) &&
+          browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0;
+    if (browser.state() != QProcess::NotRunning) {
+        browser.kill();
+        browser.waitForFinished();
+    }
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+QList<Chart> ChartsOfDom(const QString &dom) {
+    static const QRegularExpression figure(
+        "<figure[^>]*data-chart=\"([^\"]+)\"[^>]*data-box=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+    QList<Chart> charts;
+    for (auto it = figure.globalMatch(dom); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        charts << Chart{match.captured(1), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                                                 match.captured(4).toInt(), match.captured(5).toInt())};
+    }
+    return charts;
+}
+
+int ColouredPixels(const QString &pngPath, const QRect &box) {
+    const QImage image(pngPath);
+    const QRect inside = box.intersected(image.rect());
+    int coloured = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+            const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+            coloured += high - low >= kColourSpread ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+}  // namespace report_test

@@ -1,0 +1,339 @@
+// The commissioning report's page: its tables and uPlot charts, drawn from
+// the JSON data inlined in the same file (#report-data). Nothing is fetched.
+// When it is done, each chart's figure carries data-box (its plot area in
+// page pixels), and the body's data-state says rendered (or the error), with
+// data-render-ms and data-height (the page's), so that a headless browser's
+// screenshot can be sized and checked.
+(function () {
+  'use strict';
+  const started = performance.now();
+  const body = document.body;
+  window.addEventListener('error', (e) => {
+    body.dataset.state = 'error: ' + e.message;
+  });
+
+  const data = JSON.parse(document.getElementById('report-data').textContent);
+  const main = document.getElementById('report');
+  main.textContent = '';
+  const colors = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#17becf', '#8c564b', '#e377c2'];
+  const plots = [];
+  // The trace's wall-clock times are read as UTC, so shown as UTC they are the host's own clock.
+  const tzDate = (ts) => uPlot.tzDate(new Date(ts * 1e3), 'Etc/UTC');
+
+  function el(tag, attrs, ...children) {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(attrs || {})) node.setAttribute(key, value);
+    for (const child of children) node.append(child instanceof Node ? child : String(child));
+    return node;
+  }
+  const num = (v, digits) => (v === undefined || v === null ? '-' : Number(v).toFixed(digits));
+  const clock = (s) => new Date(s * 1e3).toISOString().replace('T', ' ').slice(0, 23);
+  const plotWidth = () => Math.max(480, Math.min(1100, main.clientWidth - 8));
+  const bucketText = (o) => {
+    const s = o.bucketSeconds;
+    return s >= 1 ? s + ' s' : (s * 1000) + ' ms';
+  };
+
+  function table(headers, rows) {
+    return el('table', {}, el('thead', {}, el('tr', {}, ...headers.map((h) => el('th', {}, h)))),
+      el('tbody', {}, ...rows.map((r) => el('tr', {}, ...r.map((c) => el('td', {}, c))))));
+  }
+
+  function figure(name, title, caption) {
+    const fig = el('figure', {'class': 'chart', 'data-chart': name});
+    fig.append(el('h2', {}, title), el('div', {'class': 'plot'}), el('figcaption', {}, caption));
+    main.append(fig);
+    return fig;
+  }
+
+  // Time ticks on a 24-hour clock, as fine as the run's length needs.
+  const span = data.run.end - data.run.start;
+  const tickFormat = uPlot.fmtDate(span < 60 ? '{HH}:{mm}:{ss}.{fff}' : span < 86400 * 2 ? '{HH}:{mm}:{ss}'
+    : '{YYYY}-{MM}-{DD} {HH}:{mm}');
+  const timeAxis = {values: (u, splits) => splits.map((v) => tickFormat(tzDate(v)))};
+
+  // A y axis as wide as its longest tick label.
+  const yAxisSize = (u, values) => {
+    const longest = Math.max(0, ...(values || []).map((v) => String(v).length));
+    return Math.max(50, 12 + 7 * longest);
+  };
+
+  function plot(fig, opts, columns) {
+    const options = Object.assign({width: plotWidth(), height: 260, tzDate: tzDate, legend: {live: false}}, opts);
+    const timed = !(opts.scales && opts.scales.x && opts.scales.x.time === false);
+    options.axes = (opts.axes || [{}, {}]).map((axis, i) =>
+      Object.assign({}, i === 0 ? (timed ? timeAxis : {}) : {size: yAxisSize}, axis));
+    plots.push([fig, new uPlot(options, columns, fig.querySelector('.plot'))]);
+  }
+
+  const pointsOnly = (color, size) => ({
+    stroke: color, fill: color, paths: () => null, points: {show: true, size: size || 3, stroke: color, fill: color},
+  });
+  const faint = (color) => color + '55';
+
+  // Vertical marks at values of the x scale, each with its label.
+  function xMarks(marks) {
+    return (u) => {
+      const ctx = u.ctx;
+      ctx.save();
+      ctx.font = `${12 * uPlot.pxRatio}px sans-serif`;
+      marks.forEach(([value, label, color], i) => {
+        const x = u.valToPos(value, 'x', true);
+        ctx.strokeStyle = color;
+        ctx.fillStyle = color;
+        ctx.lineWidth = 2 * uPlot.pxRatio;
+        ctx.setLineDash([6 * uPlot.pxRatio, 4 * uPlot.pxRatio]);
+        ctx.beginPath();
+        ctx.moveTo(x, u.bbox.top);
+        ctx.lineTo(x, u.bbox.top + u.bbox.height);
+        ctx.stroke();
+        ctx.fillText(label, x + 4 * uPlot.pxRatio, u.bbox.top + (14 + 14 * i) * uPlot.pxRatio);
+      });
+      ctx.restore();
+    };
+  }
+
+  // Filled stretches of the x scale over the whole plot height: [from, to, fill].
+  function xStretches(stretches, top, bottom) {
+    return (u) => {
+      const ctx = u.ctx;
+      ctx.save();
+      for (const [from, to, fill] of stretches) {
+        const x0 = u.valToPos(from, 'x', true);
+        const x1 = u.valToPos(to, 'x', true);
+        const y0 = top === undefined ? u.bbox.top : u.valToPos(top, 'y', true);
+        const y1 = bottom === undefined ? u.bbox.top + u.bbox.height : u.valToPos(bottom, 'y', true);
+        ctx.fillStyle = fill;
+        // Never thinner than a few pixels, so that a short stretch in a long run shows.
+        ctx.fillRect(x0, y0, Math.max(x1 - x0, 3 * uPlot.pxRatio), y1 - y0);
+      }
+      ctx.restore();
+    };
+  }
+
+  function header() {
+    const run = data.run;
+    main.append(el('h1', {}, 'Commissioning report'),
+      el('p', {'class': 'lead'}, `Run from ${clock(run.start)} to ${clock(run.end)} (host clock), ` +
+        `${num(run.seconds, 1)} s. Made from: ${data.inputs.join('; ')}.`));
+    for (const note of data.notes) main.append(el('p', {'class': 'note'}, note));
+  }
+
+  const settingNames = {
+    command: 'subcommand', program: 'host program', port: 'port', baud: 'baud', data_bits: 'data bits',
+    parity: 'parity', stop_bits: 'stop bits', timeout_ms: 'reply timeout (ms, beyond the bytes\' line time)',
+    retry_limit: 'retry limit', block_limit: 'block limit (words per read frame)', frame_family: 'frame family',
+    multi_station: 'multi-station', stations: 'stations', run_mode: 'run mode', poll_ms: 'poll pause (ms)',
+    rs485: 'RS-485 direction control', library: 'driver library', library_bytes: 'driver library size (bytes)',
+    library_sha256: 'driver version: SHA-256 of the library (first 16 hex digits; it tells no version itself)',
+  };
+
+  function settings() {
+    main.append(el('h2', {}, 'Settings'));
+    if (!data.settings.length) {
+      main.append(el('p', {'class': 'note'}, 'The inputs do not hold the run\'s settings (a trace of this ' +
+        'velmora-host has them in its first line).'));
+      return;
+    }
+    const family = {plc: 'PLC frames', tagged: 'tagged frames'};
+    const rows = data.settings.map(([key, value]) =>
+      [settingNames[key] || key, key === 'frame_family' ? (family[value] || value) : value]);
+    main.append(table(['setting', 'value'], rows));
+  }
+
+  function totals() {
+    main.append(el('h2', {}, 'Totals per station'));
+    const row = (name, s) => [name, s.frames, s.accepted, s.retries, s.drops, s.late, num(s.lossPercent, 2)];
+    const rows = data.stations.map((s) => row(String(s.station), s));
+    rows.push(row('all', data.totals));
+    main.append(table(['station', 'frames', 'accepted', 'retries', 'drops', 'late replies', 'loss %'], rows));
+    const t = data.totals;
+    const r = data.response;
+    main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ${t.linksLost} time(s). Response time of ` +
+      `the ${r.count} accepted replies: median ${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, ` +
+      `p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`));
+    const h = data.hostSummary;
+    if (h && h.frames !== undefined) {
+      const pairs = [['frames', t.frames, h.frames], ['retries', t.retries, h.retries], ['drops', t.drops, h.drops],
+        ['late replies', t.late, h.late], ['read passes', t.passes, h.cycles], ['links lost', t.linksLost, h.links_lost]];
+      main.append(el('p', {}, 'Counted from the events above against the host\'s own summary line:'),
+        table(['count', 'from the events', 'host summary', ''], pairs.map(([n, a, b]) =>
+          [n, a, b === undefined ? '-' : b, b === undefined ? '' : (String(a) === String(b) ? 'same' : 'differs')])));
+    }
+  }
+
+  function responseOverTime() {
+    const r = data.response;
+    if (!r.count) return;
+    const o = r.over;
+    const fig = figure('response', 'Response time of every accepted reply',
+      o.aggregated ? `Per ${bucketText(o)}: the band from the fastest to the slowest reply, the line their ` +
+        `median; a point for each of the ${r.count} replies would not be seen at this width.`
+        : `One point per accepted reply (${r.count}), from handing the frame to the port to the reply's last byte.`);
+    const hooks = {draw: [(u) => {
+      const ctx = u.ctx;
+      ctx.save();
+      ctx.font = `${12 * uPlot.pxRatio}px sans-serif`;
+      ctx.textAlign = 'right';
+      for (const [v, label, color] of [[r.median, 'median', '#2ca02c'], [r.p99, 'p99', '#d62728']]) {
+        const y = u.valToPos(v, 'y', true);
+        ctx.strokeStyle = color;
+        ctx.setLineDash([6, 4]);
+        ctx.beginPath();
+        ctx.moveTo(u.bbox.left, y);
+        ctx.lineTo(u.bbox.left + u.bbox.width, y);
+        ctx.stroke();
+        ctx.fillStyle = color;
+        ctx.fillText(`${label} ${num(v, 2)} ms`, u.bbox.left + u.bbox.width - 4, y - 4 * uPlot.pxRatio);
+      }
+      ctx.restore();
+    }]};
+    const y = {label: 'ms'};
+    if (!o.aggregated) {
+      plot(fig, {hooks, axes: [{}, y], series: [{}, Object.assign({label: 'response (ms)'}, pointsOnly(colors[0], 3))]},
+        [o.t, o.ms]);
+      return;
+    }
+    plot(fig, {hooks, axes: [{}, y], bands: [{series: [3, 1], fill: faint(colors[0])}],
+      series: [{}, {label: 'fastest', stroke: faint(colors[0])}, {label: 'median', stroke: colors[0], width: 2},
+        {label: 'slowest', stroke: faint(colors[0])}]}, [o.t, o.min, o.median, o.max]);
+  }
+
+  function distribution() {
+    const r = data.response;
+    if (!r.count) return;
+    const h = r.histogram;
+    const fig = figure('distribution', 'Distribution of the response times',
+      `The ${r.count} accepted replies in ${h.counts.length} ${h.logBins ? 'log-spaced' : 'equal'} bins ` +
+      `from ${num(r.min, 2)} to ${num(r.max, 2)} ms; median, p95, p99 and maximum marked.`);
+    const counts = h.counts.concat([h.counts[h.counts.length - 1]]);
+    plot(fig, {
+      scales: {x: {time: false, distr: h.logBins ? 3 : 1}},
+      axes: [{label: 'response time (ms)'}, {label: 'replies'}],
+      series: [{label: 'ms'}, {label: 'replies', stroke: colors[0], fill: faint(colors[0]),
+        paths: uPlot.paths.stepped({align: 1})}],
+      hooks: {draw: [xMarks([[r.median, `median ${num(r.median, 2)}`, '#2ca02c'],
+        [r.p95, `p95 ${num(r.p95, 2)}`, '#ff7f0e'], [r.p99, `p99 ${num(r.p99, 2)}`, '#d62728'],
+        [r.max, `max ${num(r.max, 2)}`, '#000000']])]},
+    }, [h.edges, counts]);
+  }
+
+  function passes() {
+    const p = data.passes;
+    if (!p.over) return;
+    const o = p.over;
+    const baud = (data.settings.find(([k]) => k === 'baud') || [])[1];
+    const need = `what the pass's bytes need${baud ? ' at ' + baud + ' baud' : ''}`;
+    const fig = figure('passes', 'Read pass time',
+      (o.aggregated ? `Per ${bucketText(o)}: the band from the shortest to the longest of the ${p.count} passes, ` +
+        'the line their mean' : `One point per read pass (${p.count})`) +
+      (p.fromLog ? '; from the log\'s row times (a trace has each pass and its line time).'
+        : `, beside ${need} (dashed).`));
+    const line = {label: need, stroke: '#555555', dash: [6, 4], width: 1.5};
+    if (!o.aggregated) {
+      plot(fig, {axes: [{}, {label: 'ms'}], series: [{}, Object.assign({label: 'pass (ms)', stroke: colors[2],
+        width: 1}, {points: {show: true, size: 3, stroke: colors[2], fill: colors[2]}}), line]}, [o.t, o.ms, o.lineMs]);
+      return;
+    }
+    plot(fig, {axes: [{}, {label: 'ms'}], bands: [{series: [3, 1], fill: faint(colors[2])}],
+      series: [{}, {label: 'shortest', stroke: faint(colors[2])}, {label: 'mean', stroke: colors[2], width: 2},
+        {label: 'longest', stroke: faint(colors[2])}, line]}, [o.t, o.min, o.ms, o.max, o.lineMs]);
+  }
+
+  function timeline() {
+    const l = data.link;
+    const lanes = {drops: 3, late: 2, rejected: 1};
+    const tables = [[[data.run.start, data.run.end], [null, null]]];
+    const kinds = ['drops', 'late', 'rejected'];
+    for (const kind of kinds) tables.push([l[kind].t, l[kind].t.map(() => lanes[kind])]);
+    const joined = uPlot.join(tables);
+    const columns = [joined[0]].concat(kinds.map((k, i) => joined[2 + i]));
+    const marks = kinds.map((k) => l[k]);
+    const aggregated = marks.some((m) => m.aggregated);
+    // Lost stretches last, so that a short one in a long run stays on top.
+    const spans = l.spans.filter(([, , state]) => state === 'up').concat(l.spans.filter(([, , state]) => state !== 'up'))
+      .map(([from, to, state]) => [from, to, state === 'up' ? '#2ca02c' : '#d62728']);
+    const fig = figure('link', 'Link timeline',
+      `The link up (green) or lost (red); drops, late replies and rejected replies (retries) as marks: ` +
+      `${marks.map((m, i) => m.count + ' ' + kinds[i]).join(', ')}` +
+      (aggregated ? `. Where there are many, one mark per ${bucketText(marks.find((m) => m.aggregated))} ` +
+        'with at least one.' : '.') +
+      (l.events.length ? ' Events: ' + l.events.map(([t, , text]) => `${clock(t)} ${text}`).join('; ') : ''));
+    const names = {1: 'rejected', 2: 'late', 3: 'drops', 4: 'link'};
+    plot(fig, {
+      height: 200,
+      scales: {y: {range: [0.5, 4.5]}},
+      axes: [{}, {size: 70, splits: () => [1, 2, 3, 4], values: (u, splits) => splits.map((v) => names[v] || '')}],
+      series: [{}, Object.assign({label: 'drops'}, pointsOnly('#d62728', 7)),
+        Object.assign({label: 'late'}, pointsOnly('#ff7f0e', 7)),
+        Object.assign({label: 'rejected'}, pointsOnly('#9467bd', 7))],
+      hooks: {drawClear: [xStretches(spans, 4.35, 3.65)]},
+    }, columns);
+  }
+
+  function values() {
+    for (const v of data.values) {
+      const o = v.over;
+      // One band per stretch, however many of the variable's columns it holds for.
+      const seen = new Set();
+      const stretches = v.stretches.filter(([from, to, state]) => {
+        const key = `${from} ${to} ${state}`;
+        return !seen.has(key) && seen.add(key);
+      }).map(([from, to, state]) => [from, to, state === 'stale' ? 'rgba(255,165,0,0.28)' : 'rgba(128,128,128,0.28)']);
+      const shown = v.columns.length > 1 ? `${v.variable} (${v.columns.join(', ')})` : v.variable;
+      const fig = figure('values', `Values: ${shown}`,
+        (o.aggregated ? `Per ${bucketText(o)}: the band from the lowest to the highest value read. ` : 'Each read pass. ') +
+        'Grey: never read; amber: stale (its read was given up or the link was lost); no value is drawn there.');
+      const path = v.bits ? uPlot.paths.stepped({align: 1}) : undefined;
+      const series = [{}];
+      const columns = [o.t];
+      const bands = [];
+      v.columns.forEach((name, i) => {
+        const color = colors[i % colors.length];
+        if (!o.aggregated) {
+          series.push({label: name, stroke: color, width: 1.5, paths: path});
+          columns.push(o.series[i]);
+          return;
+        }
+        series.push({label: name + ' lowest', stroke: color, paths: path});
+        series.push({label: name + ' highest', stroke: color, paths: path});
+        columns.push(o.min[i], o.max[i]);
+        bands.push({series: [series.length - 1, series.length - 2], fill: faint(color)});
+      });
+      plot(fig, {series, bands, scales: v.bits ? {y: {range: [-0.1, 1.1]}} : {},
+        hooks: {drawClear: [xStretches(stretches)]}}, columns);
+    }
+    if (data.valuesNotCharted.length) {
+      main.append(el('p', {'class': 'note'}, 'Not charted (hex or text, no numbers): ' +
+        data.valuesNotCharted.join(', ') + '.'));
+    }
+    if (!data.values.length && !data.valuesNotCharted.length) {
+      main.append(el('p', {'class': 'note'}, 'No values: no variables were logged (a run with --vars, ' +
+        'and for a report from files its --log).'));
+    }
+  }
+
+  header();
+  settings();
+  totals();
+  responseOverTime();
+  distribution();
+  passes();
+  timeline();
+  values();
+  main.append(el('details', {}, el('summary', {}, 'The report\'s data (JSON)'),
+    el('p', {}, 'The same data is in this file, in the script element #report-data.')));
+
+  // After uPlot's first drawing (queued as microtasks): where each plot area is.
+  setTimeout(() => {
+    for (const [fig, u] of plots) {
+      const r = u.over.getBoundingClientRect();
+      fig.dataset.box = [r.left + window.scrollX, r.top + window.scrollY, r.width, r.height].map(Math.round).join(',');
+    }
+    body.dataset.renderMs = (performance.now() - started).toFixed(1);
+    body.dataset.charts = String(plots.length);
+    const footer = document.querySelector('footer');
+    body.dataset.height = String(Math.ceil(footer.getBoundingClientRect().bottom + window.scrollY + 8));
+    if (!body.dataset.state) body.dataset.state = 'rendered';
+  }, 0);
+})();
