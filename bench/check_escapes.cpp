@@ -8,7 +8,6 @@
 // bytes included; byte 0 is never examined.
 //
 // Usage: velmora_check_escapes [SAMPLES per error model] [SEED]
-#include "driver/velmora.h"
 #include "protocol/frames.h"
 #include "tools/plcsim/plc_model.h"
 
@@ -17,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <random>
 
 namespace {
@@ -128,8 +126,7 @@ int main(int argc, char **argv) {
     }
     // ValidateReply judges against the frame in flight: a read, so that a good
     // reply gives 1.
-    auto drv = std::make_unique<Velmora>();
-    drv->sendQueue.append(RequestFrame());
+    const RequestFrame inFlight;
 
     const Row rows[] = {
         {"two bytes changed", TwoBytes},
@@ -153,7 +150,7 @@ int main(int argc, char **argv) {
             ++tried;
             QByteArray damaged = good;
             Apply(damaged, pattern);
-            sumPassed += velmora::ValidateReply(*drv, damaged, damaged.size()) != 0;
+            sumPassed += velmora::ValidateReply(inFlight, damaged, damaged.size()) != 0;
             QByteArray withCrc = good;
             SealWithCrc(withCrc);
             Apply(withCrc, pattern);
