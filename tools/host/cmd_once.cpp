@@ -32,7 +32,7 @@ int RunOnce(Session &session) {
     if (arguments.size() != 3) Fail(kExitUsage, "usage: once AREA ADDRESS COUNT");
     const HostVariable range = session.RangeArgument(arguments, session.CountArgument(arguments[2]), "once");
     session.LoadVariablesAndOpenLink();
-    session.StartReading();
+    session.StartReading({}, {range});
 
     VarInfo request = OnceRequest(session, range);
     if (session.driver.AddListOnceReadVar(&request, 0) == 0) {

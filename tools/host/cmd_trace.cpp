@@ -12,10 +12,7 @@ int RunTrace(Session &session) {
     session.LoadVariablesAndOpenLink();
     session.StartReading();
     session.Run(nullptr, 0);
-    const StationStats totals = session.loop->Totals();
-    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
-    const bool answered = totals.accepted > 0;
-    return Finish(session, answered ? kExitOk : kExitCommFailed, answered ? QString() : "no reply was accepted");
+    return FinishLoopRun(session);
 }
 
 }  // namespace velmora_host

@@ -183,10 +183,7 @@ int RunWatch(Session &session) {
     WatchView view(session);
     session.Run(nullptr, 0, [&view] { view.RefreshIfDue(); });
     view.FinalRefresh();
-    const StationStats totals = session.loop->Totals();
-    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
-    const bool answered = totals.accepted > 0;
-    return Finish(session, answered ? kExitOk : kExitCommFailed, answered ? QString() : "no reply was accepted");
+    return FinishLoopRun(session);
 }
 
 }  // namespace velmora_host

@@ -16,6 +16,7 @@ constexpr int kQuietSliceMs = 50;    // longest turn of the quiet wait, so that 
 constexpr qint64 kRecentWindowMs = 5000;
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr double kNanosecondsPerMillisecond = 1e6;
+constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr double kPercent = 100.0;
 
@@ -55,6 +56,16 @@ void StationStats::Add(const StationStats &other) {
     }
     responses += other.responses;
     responseSumMs += other.responseSumMs;
+}
+
+StationStats StationStats::Since(const StationStats &earlier) const {
+    StationStats counts;
+    counts.frames = frames - earlier.frames;
+    counts.accepted = accepted - earlier.accepted;
+    counts.retries = retries - earlier.retries;
+    counts.drops = drops - earlier.drops;
+    counts.late = late - earlier.late;
+    return counts;
 }
 
 CommLoop::CommLoop(DriverBinding &driverBinding, SerialLink &serialLink, int pollPauseMs)
@@ -134,20 +145,53 @@ QString CommLoop::LateReport() const {
         .arg(LateAdvice());
 }
 
-// readCycleDone stays 1 once the driver has counted a pass; clearing it lets
-// the driver count the next one.
-void CommLoop::NoteCycle() {
-    ComInfo &info = driver.Info();
-    if (info.readCycleDone != 1) return;
-    info.readCycleDone = 0;
-    const double now = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
-    lastCycleMs = now - lastCycleAtMs;
-    lastCycleAtMs = now;
-    ++cycles;
-    cycleLineMsSum += link.LineMs(cycleBytes);
+void CommLoop::SetReadBlocks(int blocks) {
+    readBlocks = blocks;
+    passOpen = false;
+    passSettled = 0;
+}
+
+void CommLoop::StartPass(qint64 atUs) {
+    if (passOpen || readBlocks <= 0) return;
+    passOpen = true;
+    passSettled = 0;
+    passStartNs = clock.nsecsElapsed();
+    passStartUs = atUs;
+    passBase = Totals();
     cycleBytes = 0;
-    pollPending = pollMs > 0;
-    for (const auto &listener : cycleListeners) listener();
+}
+
+// A pass is the host's own count, not the driver's readCycleDone: it ends
+// once every block of the read list has been answered or given up since the
+// pass began, whatever the outcome of each.
+void CommLoop::NotePass(const ExchangeRecord &record) {
+    const bool readListFrame = record.request.ownerKind == 0 && record.request.direction == velmora::kDirectionRead;
+    if (!passOpen || !readListFrame || !(IsAccepted(record.resultCode) || IsDrop(record.resultCode))) return;
+    if (++passSettled < readBlocks) return;
+    passOpen = false;
+    PassRecord pass;
+    pass.index = ++cycles;
+    pass.startUs = passStartUs;
+    pass.endUs = record.judgedAtUs;
+    pass.ms = (clock.nsecsElapsed() - passStartNs) / kNanosecondsPerMillisecond;
+    pass.lineMs = link.LineMs(cycleBytes);
+    pass.counts = Totals().Since(passBase);
+    lastCycleMs = pass.ms;
+    cycleMsSum += pass.ms;
+    cycleLineMsSum += pass.lineMs;
+    if (pollMs > 0) nextPassAtNs = passStartNs + static_cast<qint64>(pollMs) * kNsPerMs;
+    for (const auto &listener : passListeners) listener(pass);
+}
+
+// With --poll, a pass starts pollMs after the start of the one before.
+Turn CommLoop::AwaitPollPeriod() {
+    const qint64 leftNs = nextPassAtNs - clock.nsecsElapsed();
+    if (leftNs <= 0) {
+        nextPassAtNs = -1;
+        return Turn::kIdle;
+    }
+    link.Pause(static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs));
+    return Turn::kIdle;
 }
 
 void CommLoop::CountRecent(int station) {
@@ -186,15 +230,10 @@ void CommLoop::Count(const ExchangeRecord &record) {
 Turn CommLoop::Step() {
     if (!link.IsOpen()) return RecoverLink();
     if (quiet.pending) return AwaitQuiet();
-    if (pollPending) {
-        pollPending = false;
-        link.Pause(pollMs);
-        return Turn::kIdle;
-    }
+    if (nextPassAtNs >= 0) return AwaitPollPeriod();
     const RequestFrame *frame = driver.ComCommunication();
     if (!frame) {
         if (!idleSince.isValid()) idleSince.start();
-        driver.Info().readCycleDone = 0;  // an idle turn, not a read pass
         link.Pause(kIdleMs);
         return Turn::kIdle;
     }
@@ -205,9 +244,14 @@ Turn CommLoop::Step() {
     record.request = frame->request;
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
+    StartPass(record.sentAtUs);
+    for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
     const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
-    if (end == SerialLink::End::kStopped) return Turn::kStopped;
+    if (end == SerialLink::End::kStopped) {
+        stoppedInExchange = true;
+        return Turn::kStopped;
+    }
     const VarInfo *result = driver.DataCom(&record.reply, record.reply.size());
     record.resultCode = result->resultCode;
     record.judgedAtUs = WallClockUs();
@@ -220,7 +264,7 @@ Turn CommLoop::Step() {
         quiet.quietFor.start();
     }
     for (const auto &listener : exchangeListeners) listener(record);
-    NoteCycle();
+    NotePass(record);
     return Turn::kExchanged;
 }
 

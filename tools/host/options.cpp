@@ -131,6 +131,8 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) {
              o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"});
          }},
+        {"--append", false, [](HostOptions &o, const QString &) { o.appendLog = true; }},
+        {"--force", false, [](HostOptions &o, const QString &) { o.forceLog = true; }},
         {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
@@ -200,6 +202,9 @@ HostOptions ParseOptions(const QStringList &arguments) {
     }
     if (!options.logFormat.isEmpty() && options.logFile.isEmpty())
         Fail(kExitUsage, "--log-format needs --log FILE");
+    if ((options.appendLog || options.forceLog) && options.logFile.isEmpty())
+        Fail(kExitUsage, QString("%1 needs --log FILE").arg(options.appendLog ? "--append" : "--force"));
+    if (options.appendLog && options.forceLog) Fail(kExitUsage, "--append and --force exclude each other");
     if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
         const QString suffix = QFileInfo(options.logFile).suffix().toLower();
         options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
@@ -216,6 +221,11 @@ void CheckOutputFiles(const HostOptions &options) {
         if (path.isEmpty() || (path == "-" && QString(option) == "--trace")) continue;
         if (!velmora_tools::Writable(path))
             Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
+    }
+    const QFileInfo log(options.logFile);
+    if (!options.logFile.isEmpty() && log.isFile() && log.size() > 0 && !options.appendLog && !options.forceLog) {
+        Fail(kExitUsage,
+             QString("--log %1: the file exists; --append adds to it, --force replaces it").arg(options.logFile));
     }
 }
 
@@ -251,7 +261,8 @@ QString UsageText() {
         "files:   --dump FILE (values of every variable at the end)\n"
         "         --summary FILE (the summary line, also written to FILE)\n"
         "         --log FILE (a row per read cycle; CSV, or JSON lines for .json/.jsonl)\n"
-        "         --log-format csv|json  --trace FILE|- (every frame and reply, any subcommand)\n"
+        "         --log-format csv|json  --append (add to an existing log)  --force (replace it)\n"
+        "         --trace FILE|- (every frame and reply, any subcommand)\n"
         "         --version  --help\n"
         "\n"
         "values never read show as -, values not read again since a lost link or a\n"

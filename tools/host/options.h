@@ -39,6 +39,8 @@ struct HostOptions {
     QString summaryFile;   // the summary line also goes here, for scripts
     QString logFile;       // one row of values per read cycle
     QString logFormat;     // csv or json; empty: from the file's extension
+    bool appendLog = false;  // an existing log is added to
+    bool forceLog = false;   // an existing log is replaced
     QString traceFile;     // trace lines of every exchange; "-" for stdout
     double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
     qint64 frames = 0;     // 0: no frame limit

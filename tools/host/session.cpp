@@ -18,6 +18,27 @@ extern "C" void OnStopSignal(int) { stopSignal = 1; }
 
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr qint64 kNoFrameMs = 1000;  // how long a driver may have nothing to send while work is pending
+constexpr qint64 kNothingAcceptedMs = 3000;  // after this long without any accepted reply, say what to check
+constexpr qint64 kUnreadAfterPasses = 2;     // passes after which values never read are worth a warning
+constexpr int kNamesTold = 5;
+
+// Without --multi-station the driver reads every variable from --station;
+// a variable of another station would never be read.
+void CheckStationsReachable(const QList<HostVariable> &variables, const HostOptions &options) {
+    if (options.driver.multiStation) return;
+    for (const HostVariable &variable : variables) {
+        if (variable.station == options.driver.station) continue;
+        Fail(kExitVariables,
+             QString("%1: \"%2\" has station %3, which cannot be reached: without --multi-station every "
+                     "variable is read from --station %4%5")
+                 .arg(options.varsFile, variable.name)
+                 .arg(variable.station)
+                 .arg(options.driver.station)
+                 .arg(options.driver.tagged ? " (use --multi-station for several stations)"
+                                            : " (PLC frames carry no station; several stations need "
+                                              "--tagged --multi-station)"));
+    }
+}
 
 }  // namespace
 
@@ -29,6 +50,7 @@ void InstallStopHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the run with its summary
 }
 
 void PrintLine(const QString &line) {
@@ -81,16 +103,55 @@ HostVariable Session::RangeArgument(const QStringList &arguments, int count, con
 void Session::LoadVariablesAndOpenLink() {
     if (!options.varsFile.isEmpty())
         variables = LoadVariables(driver, options.varsFile, options.driver.station, options.format);
+    CheckStationsReachable(variables, options);
     link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });
+    loop->OnPass([this](const PassRecord &) { AdviseOnPass(); });
     if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
-    if (!options.logFile.isEmpty())
-        log = std::make_unique<CycleLog>(options.logFile, options.logFormat, driver, *loop, variables);
 }
 
-void Session::StartReading(const QList<HostVariable> &extra) {
-    HandVariablesToDriver(driver, variables + extra);
+void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVariable> &logged) {
+    if (!options.logFile.isEmpty()) {
+        log = std::make_unique<CycleLog>(options.logFile, options.logFormat, options.appendLog, driver, *loop,
+                                         variables + extra + logged);
+    }
+    loop->SetReadBlocks(HandVariablesToDriver(driver, variables + extra));
+}
+
+QString Session::NothingAcceptedAdvice() const {
+    const StationStats totals = loop->Totals();
+    if (totals.frames == 0 || totals.accepted > 0) return QString();
+    return QString("no reply accepted after %1 frame(s): check the frame family (%2; --tagged switches), "
+                   "--baud %3, --parity %4 and the PLC's station (%5)")
+        .arg(totals.frames)
+        .arg(options.driver.tagged ? "tagged frames" : "PLC frames")
+        .arg(options.line.baud)
+        .arg(options.line.parity)
+        .arg(options.driver.tagged ? QString("--station %1").arg(options.driver.station)
+                                   : QString("PLC frames carry none"));
+}
+
+void Session::Advise() {
+    if (nothingAcceptedTold || loop->ElapsedMs() < kNothingAcceptedMs) return;
+    const QString advice = NothingAcceptedAdvice();
+    if (advice.isEmpty()) return;
+    nothingAcceptedTold = true;
+    PrintError(advice);
+}
+
+void Session::AdviseOnPass() {
+    if (unreadTold || loop->Cycles() < kUnreadAfterPasses || loop->Totals().accepted == 0) return;
+    QStringList unread;
+    for (const HostVariable &range : variables)
+        if (Values(range).NoneRead()) unread << range.name;
+    if (unread.isEmpty()) return;
+    unreadTold = true;
+    const QString more = unread.size() > kNamesTold ? QString(" and %1 more").arg(unread.size() - kNamesTold) : "";
+    PrintError(QString("%1%2 still unread after %3 passes although other frames are accepted: their reads are "
+                       "given up (see --trace)")
+                   .arg(QStringList(unread.mid(0, kNamesTold)).join(", "), more)
+                   .arg(loop->Cycles()));
 }
 
 bool Session::LimitReached() const {
@@ -110,6 +171,7 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
         if (limitMs > 0 && loop->ElapsedMs() >= limitMs) return End::kTimedOut;
         if (done && loop->IdleMs() >= kNoFrameMs) return End::kNoFrame;
         loop->Step();
+        Advise();
         if (tick) tick();
     }
 }
@@ -157,10 +219,24 @@ int Finish(Session &session, int exitCode, const QString &error, const QList<Hos
     return exitCode;
 }
 
+int FinishLoopRun(Session &session) {
+    const StationStats totals = session.loop->Totals();
+    if (totals.accepted > 0) return Finish(session, kExitOk);
+    if (session.loop->StoppedInExchange()) {
+        return Finish(session, kExitCommFailed,
+                      QString("interrupted while waiting for a reply (%1 frame(s) judged before)").arg(totals.frames));
+    }
+    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
+    return Finish(session, kExitCommFailed, "no reply was accepted; " + session.NothingAcceptedAdvice().section(": ", 1));
+}
+
 int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra) {
     switch (end) {
         case Session::End::kStopped:
-            return Finish(session, kExitInterrupted, what + ": interrupted", extra);
+            return Finish(session, kExitInterrupted,
+                          what + (session.loop->StoppedInExchange() ? ": interrupted while waiting for a reply"
+                                                                    : ": interrupted"),
+                          extra);
         case Session::End::kNoFrame:
             return Finish(session, kExitCommFailed,
                           QString("%1: the driver sends no frame (%2 frame(s) so far)")

@@ -34,11 +34,11 @@ public:
     int AreaArgument(const QString &text);
     int CountArgument(const QString &text);
 
-    // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace
-    // and log files.
+    // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace.
     void LoadVariablesAndOpenLink();
-    // Hands the variables, and `extra` ranges, to the driver as its read list.
-    void StartReading(const QList<HostVariable> &extra = {});
+    // Hands the variables, and `extra` ranges, to the driver as its read list,
+    // and opens the log of the variables and of `logged` ranges.
+    void StartReading(const QList<HostVariable> &extra = {}, const QList<HostVariable> &logged = {});
 
     // kNoFrame: the driver had nothing to send for a while although `done`
     // does not hold yet.
@@ -63,17 +63,30 @@ public:
     std::unique_ptr<SerialLink> link;
     std::unique_ptr<CommLoop> loop;
 
+    // What to check when no reply was ever accepted; empty otherwise.
+    QString NothingAcceptedAdvice() const;
+
 private:
     bool LimitReached() const;
+    // Tells once what to check when nothing is accepted for a while, and
+    // when values stay unread while other frames are accepted.
+    void Advise();
+    void AdviseOnPass();
 
     std::unique_ptr<Tracer> tracer;
     std::unique_ptr<CycleLog> log;
+    bool nothingAcceptedTold = false;
+    bool unreadTold = false;
 };
 
 // Ends a subcommand that ran the loop: dump, summary, and the error if any.
 // A run that would end well but lost the link ends with kExitLinkLost.
 int Finish(Session &session, int exitCode, const QString &error = QString(),
            const QList<HostVariable> &extra = {});
+
+// The end of watch and trace: what went wrong when no frame was sent or no
+// reply accepted, said so that a dead line does not look like a driver fault.
+int FinishLoopRun(Session &session);
 
 // The message and exit code of a run that did not reach its end.
 int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra = {});
