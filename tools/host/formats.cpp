@@ -104,10 +104,10 @@ qint64 Integer(const QString &text, qint64 low, qint64 high, qint64 hexHigh, con
     const bool hex = text.startsWith("0x", Qt::CaseInsensitive);
     const qint64 value = hex ? text.mid(2).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
     if (!ok || (hex ? value < 0 || value > hexHigh : value < low || value > high)) {
-        Refuse(text, QString("is out of range for %1: a whole number from %2 to %3, or 0x0 to 0x%4")
-                         .arg(format)
+        Refuse(text, QString("must be a whole number from %1 to %2 (%3), or 0x0 to 0x%4")
                          .arg(low)
                          .arg(high)
+                         .arg(format)
                          .arg(hexHigh, 0, 16));
     }
     return value;
@@ -118,7 +118,7 @@ quint32 Float32Bits(const QString &text) {
     const double value = text.toDouble(&ok);
     const double largest = std::numeric_limits<float>::max();
     if (!ok || !std::isfinite(value) || std::fabs(value) > largest)
-        Refuse(text, QString("is out of range for f32: a finite number from -%1 to %1").arg(largest, 0, 'g', 7));
+        Refuse(text, QString("must be a finite number from -%1 to %1 (f32)").arg(largest, 0, 'g', 7));
     return BitsOf(static_cast<float>(value));
 }
 
@@ -129,9 +129,9 @@ QVector<quint16> TextWords(const QStringList &values) {
     QVector<quint16> words;
     for (const QChar c : text) {
         if (c.unicode() < kFirstPrintable || c.unicode() > kLastPrintable)
-            Refuse(text, QString("holds '%1', which is not printable ASCII (text is written as ASCII, two "
+            Refuse(text, QString("holds U+%1, which is not printable ASCII (text is written as ASCII, two "
                                  "characters per word)")
-                             .arg(c));
+                             .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0')));
     }
     const QByteArray bytes = text.toLatin1();
     for (int i = 0; i < bytes.size(); i += 2) {

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"Signed32", {"0xFFFE", "0xFFFF", "7", "0"}, {"--format", "s32"}, "-2 7"},
                     FormatCase{"Float32", {"0", "0x4060", "0", "0xC120"}, {"--format", "f32"}, "3.5 -10"},
                     FormatCase{"Hex", {"171", "4096"}, {"--format", "hex"}, "00ab 1000"},
-                    FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello.\""}),
+                    FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello\\0\""},
+                    FormatCase{"TextBytesOutsideAscii", {"0x0A5C", "0x41C4"}, {"--format", "text"}, "\"\\\\\\x0a\\xc4A\""}),
     [](const testing::TestParamInfo<FormatCase> &info) { return info.param.label; });
 
 using TypedWrite = HostTest;
@@ -125,8 +126,8 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
     }
     const QStringList rows = FileLines(csv);
     ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[0], "time,cycle,words[0],words[1],words[2],bit,stale");
-    const QString values = QString("%1,%2,%3,%4,")
+    EXPECT_EQ(rows[0], "time,cycle,pass_ms,frames,retries,drops,late,stale,unread,words[0],words[1],words[2],bit");
+    const QString values = QString("2,0,0,0,,,%1,%2,%3,%4")  // two blocks a pass
                                .arg(memory.word(7, 0x10))
                                .arg(memory.word(7, 0x11))
                                .arg(memory.word(7, 0x12))
@@ -136,7 +137,7 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
         const QStringList cells = rows[cycle].split(',');
         EXPECT_TRUE(time.match(cells[0]).hasMatch()) << cells[0].toStdString();
         EXPECT_EQ(cells[1], QString::number(cycle));
-        EXPECT_EQ(rows[cycle].section(',', 2), values) << rows[cycle].toStdString();
+        EXPECT_EQ(rows[cycle].section(',', 3), values) << rows[cycle].toStdString();
     }
     const QStringList lines = FileLines(json);
     ASSERT_EQ(lines.size(), 3);
