@@ -1,6 +1,7 @@
-// Command-line parsing for velmora-host. Options start with "--" and may
-// stand anywhere; everything else is the subcommand and its arguments, so
-// that negative values ("-5") pass as arguments.
+// Command-line parsing for velmora-host. Options start with "--" (or are
+// one of the short forms of mbpoll's habits, "-p") and may stand anywhere;
+// everything else is the subcommand and its arguments, so that negative
+// values ("-5") pass as arguments.
 #include "tools/host/options.h"
 
 #include "tools/common/files.h"
@@ -176,6 +177,45 @@ int ApplyOption(HostOptions &options, const QStringList &arguments, int i) {
     return i + 1;
 }
 
+// Short forms as users of mbpoll and modpoll type them: "-p DEVICE" is
+// "--port DEVICE", "-1" is "--cycles 1".
+struct ShortOption {
+    const char *name;
+    const char *longName;
+    const char *value;  // a fixed value, or nullptr when the next argument is it
+};
+
+const QList<ShortOption> &ShortOptions() {
+    static const QList<ShortOption> table = {
+        {"-p", "--port", nullptr},    {"-b", "--baud", nullptr},  {"-P", "--parity", nullptr},
+        {"-t", "--timeout", nullptr}, {"-l", "--poll", nullptr},  {"-a", "--station", nullptr},
+        {"-1", "--cycles", "1"},
+    };
+    return table;
+}
+
+// "-x" options begin with a letter or are "-1"; "-1" is a value where write
+// takes its values (after AREA and ADDRESS), like any other negative number.
+bool IsShortOption(const QString &argument, const QStringList &positional) {
+    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return false;
+    if (argument == "-1") return !(positional.value(0) == "write" && positional.size() >= 3);
+    return argument[1].isLetter();
+}
+
+// Applies the short option at position i as its long form; returns the next position.
+int ApplyShortOption(HostOptions &options, const QStringList &arguments, int i) {
+    for (const ShortOption &option : ShortOptions()) {
+        if (arguments[i] != QLatin1String(option.name)) continue;
+        if (option.value) {
+            ApplyOption(options, {option.longName, option.value}, 0);
+            return i + 1;
+        }
+        ApplyOption(options, QStringList{option.longName} + arguments.mid(i + 1, 1), 0);
+        return i + 2;
+    }
+    Fail(kExitUsage, QString("unknown option %1 (see --help)").arg(arguments[i]));
+}
+
 }  // namespace
 
 HostOptions ParseOptions(const QStringList &arguments) {
@@ -189,6 +229,8 @@ HostOptions ParseOptions(const QStringList &arguments) {
             ++i;
         } else if (!optionsEnded && argument.startsWith("--")) {
             i = ApplyOption(options, arguments, i);
+        } else if (!optionsEnded && IsShortOption(argument, positional)) {
+            i = ApplyShortOption(options, arguments, i);
         } else {
             positional << argument;
             ++i;
