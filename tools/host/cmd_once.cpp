@@ -50,7 +50,7 @@ int RunOnce(Session &session) {
     const bool completed = status == velmora::kNotifyCompleted;
     PrintLine(QString("once status=%1 %2").arg(status).arg(completed ? "completed" : "failed"));
     if (!completed) return Finish(session, kExitCommFailed, "once: the one-time read failed", {range});
-    for (const QString &row : FormatRows(range, session.Values(range))) PrintLine(row);
+    for (const QString &row : FormatRows(range, session.Values(range), session.options.lines)) PrintLine(row);
     return Finish(session, kExitOk, QString(), {range});
 }
 

@@ -106,7 +106,7 @@ private:
                         .arg(variable.name, -16)
                         .arg(variable.station, 7)
                         .arg(variable.area, 4)
-                        .arg(variable.addressText, 8)
+                        .arg(MarkedAddress(variable.area, variable.address), 8)
                         .arg(variable.count, 6)
                         .arg(FormatBrief(variable, session.Values(variable), kBriefValues));
         }
@@ -176,9 +176,12 @@ private:
 }  // namespace
 
 int RunWatch(Session &session) {
-    if (!session.options.arguments.isEmpty()) Fail(kExitUsage, "usage: watch (takes no arguments)");
-    if (session.options.varsFile.isEmpty()) Fail(kExitUsage, "watch needs a variables file (--vars FILE)");
+    const QList<HostVariable> typed = session.VariableArguments(session.options.arguments);
+    if (session.options.varsFile.isEmpty() && typed.isEmpty())
+        Fail(kExitUsage, "watch needs variables: AREA:ADDRESS[:COUNT][:FORMAT] arguments or --vars FILE");
     session.LoadVariablesAndOpenLink();
+    session.variables += typed;
+    session.AnnounceDriver();
     session.StartReading();
     WatchView view(session);
     session.Run(nullptr, 0, [&view] { view.RefreshIfDue(); });

@@ -136,6 +136,7 @@ const QList<OptionEntry> &OptionTable() {
         {"--force", false, [](HostOptions &o, const QString &) { o.forceLog = true; }},
         {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
+        {"--lines", false, [](HostOptions &o, const QString &) { o.lines = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
          [](HostOptions &o, const QString &v) {

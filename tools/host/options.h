@@ -49,6 +49,7 @@ struct HostOptions {
     int pollMs = 0;        // pause after each read cycle
     ValueFormat format;    // of values without a format of their own
     bool full = false;     // plain watch lines with whole arrays
+    bool lines = false;    // read and once: one value per line, led by its address
     QString command;
     QStringList arguments;
 };

@@ -131,7 +131,7 @@ QString Tracer::TxLine(const ExchangeRecord &record) {
         .arg(request.station)
         .arg(request.direction == velmora::kDirectionRead ? "read" : "write")
         .arg(request.area)
-        .arg(AddressText(request.area, request.address))
+        .arg(MarkedAddress(request.area, request.address))
         .arg(request.count)
         .arg(record.frame.size())
         .arg(Hex(record.frame));

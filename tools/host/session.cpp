@@ -86,18 +86,44 @@ int Session::CountArgument(const QString &text) {
     return count;
 }
 
-HostVariable Session::RangeArgument(const QStringList &arguments, int count, const QString &name) {
+HostVariable Session::MakeRange(int area, const QString &typedAddress, int count, const QString &name,
+                               const ValueFormat &format) {
     HostVariable range;
     range.name = name;
-    range.area = AreaArgument(arguments.value(0));
-    range.addressText = arguments.value(1);
+    range.area = area;
+    range.addressText = UnmarkedAddress(typedAddress);
     range.count = count;
     range.station = options.driver.station;
-    range.format = IsBitArea(range.area) ? ValueFormat() : options.format;
-    const QString where = QString("%1 %2 %3").arg(name).arg(range.area).arg(range.addressText);
+    range.format = IsBitArea(range.area) ? ValueFormat() : format;
+    const QString where = QString("%1 %2 %3").arg(name).arg(range.area).arg(typedAddress);
     range.address = ResolveAddress(driver, range.area, range.addressText, count, kExitAddress, where);
     CheckFormatFits(range.area, count, range.format, kExitUsage, where);
     return range;
+}
+
+HostVariable Session::RangeArgument(const QStringList &arguments, int count, const QString &name) {
+    return MakeRange(AreaArgument(arguments.value(0)), arguments.value(1), count, name, options.format);
+}
+
+QList<HostVariable> Session::VariableArguments(const QStringList &arguments) {
+    QList<HostVariable> typed;
+    for (const QString &argument : arguments) {
+        QStringList parts = argument.split(':');
+        const QString where = QString("variable %1").arg(argument);
+        if (parts.size() < 2 || parts.size() > 4)
+            Fail(kExitUsage, where + ": needs the form AREA:ADDRESS[:COUNT][:FORMAT], such as 7:40:2:f32");
+        ValueFormat format = options.format;
+        if (parts.size() > 2 && ParseFormat(parts.last(), &format.format)) parts.removeLast();
+        if (parts.size() > 3) Fail(kExitUsage, QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
+        const int area = AreaArgument(parts[0]);
+        if (IsBitArea(area)) format = ValueFormat();
+        const int count = parts.size() > 2 ? CountArgument(parts[2]) : WordsPerValue(format.format);
+        const HostVariable variable = MakeRange(area, parts[1], count, argument, format);
+        for (const HostVariable &other : typed)
+            if (other.name == argument) Fail(kExitUsage, where + ": is given twice");
+        typed << variable;
+    }
+    return typed;
 }
 
 void Session::LoadVariablesAndOpenLink() {
@@ -110,6 +136,8 @@ void Session::LoadVariablesAndOpenLink() {
     loop->OnPass([this](const PassRecord &) { AdviseOnPass(); });
     if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
 }
+
+void Session::AnnounceDriver() { PrintError(QString("driver %1, line %2").arg(driver.Path(), link->Describe())); }
 
 void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVariable> &logged) {
     if (!options.logFile.isEmpty()) {

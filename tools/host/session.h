@@ -31,11 +31,16 @@ public:
     // AREA ADDRESS [COUNT] from the subcommand's arguments, checked by the
     // driver's rules (kExitUsage, kExitAddress).
     HostVariable RangeArgument(const QStringList &arguments, int count, const QString &name);
+    // Variables typed as AREA:ADDRESS[:COUNT][:FORMAT] ("7:40:2:f32"), named
+    // as typed (kExitUsage, kExitAddress).
+    QList<HostVariable> VariableArguments(const QStringList &arguments);
     int AreaArgument(const QString &text);
     int CountArgument(const QString &text);
 
     // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace.
     void LoadVariablesAndOpenLink();
+    // Says on stderr which driver library runs on which line.
+    void AnnounceDriver();
     // Hands the variables, and `extra` ranges, to the driver as its read list,
     // and opens the log of the variables and of `logged` ranges.
     void StartReading(const QList<HostVariable> &extra = {}, const QList<HostVariable> &logged = {});
@@ -67,6 +72,8 @@ public:
     QString NothingAcceptedAdvice() const;
 
 private:
+    HostVariable MakeRange(int area, const QString &typedAddress, int count, const QString &name,
+                           const ValueFormat &format);
     bool LimitReached() const;
     // Tells once what to check when nothing is accepted for a while, and
     // when values stay unread while other frames are accepted.

@@ -90,7 +90,7 @@ HostVariable ParseEntry(DriverBinding &driver, const QJsonValue &value, int inde
     }
     where += QString(" (\"%1\")").arg(variable.name);
     variable.area = IntegerField(entry, "area", -1, 0, kLastArea, where);
-    variable.addressText = TextField(entry, "address", where);
+    variable.addressText = UnmarkedAddress(TextField(entry, "address", where));
     variable.count = IntegerField(entry, "count", 1, 1, kAreaSize[variable.area], where);
     variable.station = IntegerField(entry, "station", defaultStation, 0, kMaxStation, where);
     const bool ownFormat = entry.contains("format") || entry.contains("word_order");

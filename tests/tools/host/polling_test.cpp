@@ -40,7 +40,7 @@ struct FormatCase {
     const char *label;
     QStringList words;    // written as plain 16-bit words
     QStringList options;  // of the read
-    QString shown;        // the read's row after "7:40  "
+    QString shown;        // the read's row after "7:0x40  "
 };
 
 void PrintTo(const FormatCase &c, std::ostream *out) { *out << c.label; }
@@ -56,7 +56,7 @@ TEST_P(ValueFormat, ShowsTheWordsAsTheFormatReadsThem) {
     const HostRun read = RunHost(QStringList{"read", "7", "40", QString::number(format.words.size())} +
                                  format.options + Line(simulator));
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains("7:40  " + format.shown)) << read.out.join('\n').toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x40  " + format.shown)) << read.out.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +88,7 @@ TEST_F(TypedWrite, WritesTheWordsOfTheFormat) {
     ASSERT_EQ(RunHost(QStringList{"write", "7", "46", "Hi!", "--format", "text"} + Line(simulator)).exitCode, 0);
     const HostRun read = RunHost(QStringList{"read", "7", "40", "8", "--hex"} + Line(simulator));
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains("7:40  0000 4060 0000 c120 ffff fffe 6948 0021")) << read.out.join('\n').toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x40  0000 4060 0000 c120 ffff fffe 6948 0021")) << read.out.join('\n').toStdString();
 }
 
 using VariableFormat = HostTest;
@@ -171,7 +171,7 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
                                 Line(simulator, 50));
     ASSERT_TRUE(run.finished);
     static const QRegularExpression tx(
-        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=8100 count=2 ");
+        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=0x8100 count=2 ");
     static const QRegularExpression rx("^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\((.*)\\) len=");
     QStringList results;
     int sent = 0;

@@ -165,7 +165,7 @@ bool HandPlc::Send(const QByteArray &bytes) {
 }
 
 QString DumpKey(int station, int area, const QString &addressText) {
-    return QString("station %1 area %2 address %3").arg(station).arg(area).arg(addressText);
+    return QString("station %1 area %2 address 0x%3").arg(station).arg(area).arg(addressText);
 }
 
 QMap<QString, QString> ReadHostDump(const QString &path) {
@@ -198,7 +198,7 @@ QByteArray AreaBytes(const plcsim::Memory &memory, int area) {
 }
 
 QVector<quint16> RowValues(const QStringList &lines, bool hex) {
-    static const QRegularExpression row("^\\d+:[0-9A-F]+  (.*)$");
+    static const QRegularExpression row("^\\d+:0x[0-9A-F]+  (.*)$");
     QVector<quint16> values;
     for (const QString &line : lines) {
         const QRegularExpressionMatch match = row.match(line);

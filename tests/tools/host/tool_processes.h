@@ -89,7 +89,7 @@ private:
     QString path;
 };
 
-// The host's --dump lines: "station S area A address TEXT" -> values digits
+// The host's --dump lines: "station S area A address 0xTEXT" -> values digits
 // ("-" per bit point and "----" per word never read).
 QMap<QString, QString> ReadHostDump(const QString &path);
 
