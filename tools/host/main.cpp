@@ -29,11 +29,14 @@ void Print(const QString &text, FILE *stream) {
 }
 
 // The driver beside the program first, so that a copied host with its
-// library loads that one; then the library of the build tree.
+// library loads that one (or ../lib when installed); then the library of
+// the build tree.
 QString DefaultLibrary() {
     const QString built = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
-    const QString beside = QCoreApplication::applicationDirPath() + "/" + QFileInfo(built).fileName();
-    for (const QString &candidate : {beside, built}) {
+    const QString name = QFileInfo(built).fileName();
+    const QString programDir = QCoreApplication::applicationDirPath();
+    // An installed host finds the library in ../lib.
+    for (const QString &candidate : {programDir + "/" + name, programDir + "/../lib/" + name, built}) {
         if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
     }
     return QString();
