@@ -124,6 +124,7 @@ compare_dumps() {
     FNR == NR { memory[$2 " " $4] = $5; next }
     $1 == "station" {
       station = $2; area = $4; text = $6; count = $8; values = $10
+      sub(/^0x/, "", text)
       address = 0
       for (i = 1; i <= length(text); i++) address = address * 16 + hexval(substr(text, i, 1))
       if (area == 3 || area == 8) address -= 32768
