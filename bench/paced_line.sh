@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The host's own time per exchange on the simulator's paced line: a watch of
 # the example list for CYCLES passes at BAUD, its pass time against what the
-# bytes need, and the pass time measured from the trace (the start of one
-# pass's first frame to the next's).
+# bytes need (over_line_us_per_exchange: the host's and the simulator's time
+# together), the host's own time (host_us: from a reply's end to the next
+# frame written), and the pass time measured from the trace (the start of
+# one pass's first frame to the next's). TRACE=0 runs without the trace.
 # Usage: bench/paced_line.sh BUILD_DIR [BAUD [CYCLES]]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,6 +33,6 @@ awk -v baud="$BAUD" '
   END {
     blocks = tx / s["cycles"]
     printf "baud=%d blocks=%d passes=%d cycle_ms=%s line_ms=%s trace_pass_ms=%.2f", baud, blocks, s["cycles"], s["cycle_ms"], s["line_ms"], sum / n / 1000
-    printf " host_us_per_exchange=%.0f", (s["cycle_ms"] - s["line_ms"]) * 1000 / blocks
+    printf " over_line_us_per_exchange=%.0f host_us=%s", (s["cycle_ms"] - s["line_ms"]) * 1000 / blocks, s["host_us"]
     printf " reported_vs_trace=%+.2f%%\n", (s["cycle_ms"] / (sum / n / 1000) - 1) * 100
   }' "$WORK/summary" "$WORK/trace"

@@ -29,10 +29,19 @@ qint64 WallClockUs() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The date and time of day are formatted once per second: a trace line per
+// frame would otherwise spend more on the local time than the host on the frame.
 QString WallClockText(qint64 us) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(us / kMicrosecondsPerMillisecond);
-    return time.toString("yyyy-MM-ddTHH:mm:ss.") +
-           QString("%1").arg(us % (kMicrosecondsPerMillisecond * kMicrosecondsPerMillisecond), 6, 10, QChar('0'));
+    constexpr qint64 kMicrosecondsPerSecond = 1000000;
+    constexpr qint64 kWholeMillisecondsPerSecond = 1000;
+    static qint64 cachedSecond = -1;
+    static QString cachedPrefix;
+    const qint64 second = us / kMicrosecondsPerSecond;
+    if (second != cachedSecond) {
+        cachedSecond = second;
+        cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * kWholeMillisecondsPerSecond).toString("yyyy-MM-ddTHH:mm:ss.");
+    }
+    return cachedPrefix + QString("%1").arg(us % kMicrosecondsPerSecond, 6, 10, QChar('0'));
 }
 
 double StationStats::LossPercent() const { return frames ? (frames - accepted) * kPercent / frames : 0.0; }
@@ -284,7 +293,7 @@ QString CommLoop::SummaryLine() const {
     return QString(
                "summary frames=%1 accepted=%2 retries=%3 drops=%4 cycles=%5 cycle_ms=%6 fps=%7 late=%8 "
                "discarded=%9 loss=%10 resp_min_ms=%11 resp_mean_ms=%12 resp_max_ms=%13 line_ms=%14 "
-               "links_lost=%15")
+               "links_lost=%15 host_us=%16")
         .arg(total.frames)
         .arg(total.accepted)
         .arg(total.retries)
@@ -299,7 +308,8 @@ QString CommLoop::SummaryLine() const {
         .arg(total.ResponseMeanMs(), 0, 'f', 2)
         .arg(total.responseMaxMs, 0, 'f', 2)
         .arg(CycleLineMs(), 0, 'f', 1)
-        .arg(linkLosses);
+        .arg(linkLosses)
+        .arg(link.HostUsPerExchange(), 0, 'f', 1);
 }
 
 QStringList CommLoop::StationLines() const {

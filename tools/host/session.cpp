@@ -169,7 +169,7 @@ void Session::Advise() {
 }
 
 void Session::AdviseOnPass() {
-    if (unreadTold || loop->Cycles() < kUnreadAfterPasses || loop->Totals().accepted == 0) return;
+    if (unreadTold || loop->Cycles() != kUnreadAfterPasses || loop->Totals().accepted == 0) return;
     QStringList unread;
     for (const HostVariable &range : variables)
         if (Values(range).NoneRead()) unread << range.name;
@@ -192,15 +192,16 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     const double seconds = options.seconds > 0 ? options.seconds : defaultSeconds;
     const qint64 limitMs = static_cast<qint64>(seconds * kMillisecondsPerSecond);
     link->onWait = tick;
+    link->onSent = tick;
     for (;;) {
         if (done && done()) return End::kDone;
         if (StopRequested()) return End::kStopped;
         if (LimitReached()) return End::kLimit;
         if (limitMs > 0 && loop->ElapsedMs() >= limitMs) return End::kTimedOut;
         if (done && loop->IdleMs() >= kNoFrameMs) return End::kNoFrame;
-        loop->Step();
+        const Turn turn = loop->Step();
         Advise();
-        if (tick) tick();
+        if (tick && turn != Turn::kExchanged) tick();
     }
 }
 
