@@ -84,7 +84,7 @@ private:
                         .arg(it->LossPercent(), 6, 'f', 1)
                         .arg(loop.RecentFramesPerSecond(it.key()), 9, 'f', 1);
         }
-        rows << QString("read cycles %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
+        rows << QString("read passes %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
                     .arg(loop.Cycles())
                     .arg(loop.LastCycleMs(), 0, 'f', 1)
                     .arg(loop.CycleMs(), 0, 'f', 1)

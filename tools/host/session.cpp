@@ -130,6 +130,11 @@ void Session::LoadVariablesAndOpenLink() {
     if (!options.varsFile.isEmpty())
         variables = LoadVariables(driver, options.varsFile, options.driver.station, options.format);
     CheckStationsReachable(variables, options);
+    if (!options.driver.tagged && options.driver.station != 0) {
+        PrintError(QString("PLC frames carry no station: --station %1 only labels the counts; the PLC on the line "
+                           "answers whatever its station")
+                       .arg(options.driver.station));
+    }
     link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });

@@ -94,6 +94,8 @@ HostVariable ParseEntry(DriverBinding &driver, const QJsonValue &value, int inde
     variable.count = IntegerField(entry, "count", 1, 1, kAreaSize[variable.area], where);
     variable.station = IntegerField(entry, "station", defaultStation, 0, kMaxStation, where);
     const bool ownFormat = entry.contains("format") || entry.contains("word_order");
+    if (ownFormat && IsBitArea(variable.area))
+        Fail(kExitVariables, where + ": bit areas take no format, their points are 0 or 1");
     variable.format = FormatField(entry, IsBitArea(variable.area) ? ValueFormat() : defaultFormat, where);
     if (ownFormat) CheckFormatFits(variable.area, variable.count, variable.format, kExitVariables, where);
     if (!ownFormat && !IsBitArea(variable.area) && variable.count % WordsPerValue(variable.format.format) != 0)

@@ -155,6 +155,8 @@ const QList<ErrorCase> &ErrorCases() {
         {"TwoStationsWithoutMultiStation",
          Words("watch --tagged --port @/none --vars " VELMORA_EXAMPLES_DIR "/two_stations.json"), {}, 5,
          "cannot be reached: without --multi-station"},
+        {"EntryPlainFormatOnBits", Words(kWatch), "[{\"name\": \"b\", \"area\": 2, \"address\": \"0\", \"format\": \"u16\"}]", 5,
+         "bit areas take no format"},
         {"LogExists", Words("read 7 0 1 --port @/none --log @/old.csv"), {}, 2,
          "--log @/old.csv: the file exists; --append adds to it, --force replaces it", MakeOldLog},
     };
