@@ -75,7 +75,10 @@ int Report(Session &session, const WriteProgress &progress, Session::End end) {
                           .arg(counted));
     }
     if (progress.Done()) {
-        PrintLine(QString("%1 %2 value(s) acknowledged in %3 frame(s)").arg(what).arg(progress.values).arg(progress.frames));
+        PrintLine(QString("%1 %2 value(s) acknowledged in %3 frame(s)")
+                      .arg(what)
+                      .arg(progress.values)
+                      .arg(progress.frames));
         return Finish(session, kExitOk);
     }
     if (progress.Discarded(session.loop->Cycles()) ||

@@ -39,7 +39,8 @@ QString WallClockText(qint64 us) {
     const qint64 second = us / kMicrosecondsPerSecond;
     if (second != cachedSecond) {
         cachedSecond = second;
-        cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * kWholeMillisecondsPerSecond).toString("yyyy-MM-ddTHH:mm:ss.");
+        cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * kWholeMillisecondsPerSecond)
+                           .toString("yyyy-MM-ddTHH:mm:ss.");
     }
     return cachedPrefix + QString("%1").arg(us % kMicrosecondsPerSecond, 6, 10, QChar('0'));
 }
@@ -174,7 +175,8 @@ void CommLoop::StartPass(qint64 atUs) {
 // once every block of the read list has been answered or given up since the
 // pass began, whatever the outcome of each.
 void CommLoop::NotePass(const ExchangeRecord &record) {
-    const bool readListFrame = record.request.ownerKind == 0 && record.request.direction == velmora::kDirectionRead;
+    const bool readListFrame =
+        record.request.ownerKind == 0 && record.request.direction == velmora::kDirectionRead;
     if (!passOpen || !readListFrame || !(IsAccepted(record.resultCode) || IsDrop(record.resultCode))) return;
     if (++passSettled < readBlocks) return;
     passOpen = false;

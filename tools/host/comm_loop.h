@@ -173,7 +173,7 @@ private:
     int passSettled = 0;
     qint64 passStartNs = 0;
     qint64 passStartUs = 0;
-    StationStats passBase;  // the totals when the pass started
+    StationStats passBase;     // the totals when the pass started
     qint64 nextPassAtNs = -1;  // with --poll: when the next pass may start
     bool stoppedInExchange = false;
     bool linkUp = true;

@@ -191,7 +191,8 @@ QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format
     for (const QString &text : values) {
         switch (format.format) {
             case Format::U32:
-                Split(static_cast<quint32>(Integer(text, 0, kDoubleMax, kDoubleMax, "u32")), format.order, words);
+                Split(static_cast<quint32>(Integer(text, 0, kDoubleMax, kDoubleMax, "u32")), format.order,
+                      words);
                 break;
             case Format::S32:
                 Split(static_cast<quint32>(Integer(text, std::numeric_limits<qint32>::min(),
@@ -206,7 +207,8 @@ QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format
                                                       std::numeric_limits<qint16>::max(), kWordMax, "s16"));
                 break;
             default:
-                words << static_cast<quint16>(Integer(text, 0, kWordMax, kWordMax, format.format == Format::Hex ? "hex" : "u16"));
+                words << static_cast<quint16>(
+                    Integer(text, 0, kWordMax, kWordMax, format.format == Format::Hex ? "hex" : "u16"));
         }
     }
     return words;

@@ -54,7 +54,8 @@ int Main(const QStringList &arguments) {
     if (arguments.contains("--version")) {
         const int lib = static_cast<int>(arguments.indexOf("--lib"));
         const QString library = lib >= 0 ? arguments.value(lib + 1) : DefaultLibrary();
-        Print(velmora_host::VersionText() + QString("driver %1\n").arg(library.isEmpty() ? "not found" : library),
+        Print(velmora_host::VersionText() +
+                  QString("driver %1\n").arg(library.isEmpty() ? "not found" : library),
               stdout);
         return velmora_host::kExitOk;
     }
@@ -67,8 +68,9 @@ int Main(const QStringList &arguments) {
     velmora_host::CheckOutputFiles(options);
     if (options.driver.library.isEmpty()) options.driver.library = DefaultLibrary();
     if (options.driver.library.isEmpty())
-        velmora_host::Fail(velmora_host::kExitLibrary, "no driver library beside the program nor in the build tree; "
-                                                       "give one with --lib PATH");
+        velmora_host::Fail(velmora_host::kExitLibrary,
+                           "no driver library beside the program nor in the build tree; "
+                           "give one with --lib PATH");
     Session session(options);
     velmora_host::InstallStopHandlers();
     return Subcommands().value(options.command)(session);

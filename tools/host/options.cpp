@@ -188,8 +188,8 @@ struct ShortOption {
 
 const QList<ShortOption> &ShortOptions() {
     static const QList<ShortOption> table = {
-        {"-p", "--port", nullptr},    {"-b", "--baud", nullptr},  {"-P", "--parity", nullptr},
-        {"-t", "--timeout", nullptr}, {"-l", "--poll", nullptr},  {"-a", "--station", nullptr},
+        {"-p", "--port", nullptr},    {"-b", "--baud", nullptr}, {"-P", "--parity", nullptr},
+        {"-t", "--timeout", nullptr}, {"-l", "--poll", nullptr}, {"-a", "--station", nullptr},
         {"-1", "--cycles", "1"},
     };
     return table;
@@ -266,9 +266,10 @@ void CheckOutputFiles(const HostOptions &options) {
             Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
     }
     const QFileInfo log(options.logFile);
-    if (!options.logFile.isEmpty() && log.isFile() && log.size() > 0 && !options.appendLog && !options.forceLog) {
-        Fail(kExitUsage,
-             QString("--log %1: the file exists; --append adds to it, --force replaces it").arg(options.logFile));
+    if (!options.logFile.isEmpty() && log.isFile() && log.size() > 0 && !options.appendLog &&
+        !options.forceLog) {
+        Fail(kExitUsage, QString("--log %1: the file exists; --append adds to it, --force replaces it")
+                             .arg(options.logFile));
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 QString Hex(const QByteArray &bytes) { return bytes.isEmpty() ? QString("-") : QString::fromLatin1(bytes.toHex(' ')); }
 
 void OpenOrFail(QFile &file, const QString &path, const char *option, bool append = false) {
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
     const bool opened =
         path == "-" ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(path), file.open(mode));
     if (!opened) Fail(kExitUsage, QString("%1 %2: cannot be written: %3").arg(option, path, file.errorString()));

@@ -150,7 +150,8 @@ bool SerialLink::Lost() {
 // Only when input waits: flushing an empty line is kernel work on every frame.
 void SerialLink::DiscardInput() {
     int waiting = 0;
-    if (port.bytesAvailable() == 0 && ioctl(static_cast<int>(port.handle()), FIONREAD, &waiting) == 0 && waiting == 0)
+    if (port.bytesAvailable() == 0 && ioctl(static_cast<int>(port.handle()), FIONREAD, &waiting) == 0 &&
+        waiting == 0)
         return;
     port.readAll();
     port.clear(QSerialPort::Input);

@@ -87,7 +87,7 @@ int Session::CountArgument(const QString &text) {
 }
 
 HostVariable Session::MakeRange(int area, const QString &typedAddress, int count, const QString &name,
-                               const ValueFormat &format) {
+                                const ValueFormat &format) {
     HostVariable range;
     range.name = name;
     range.area = area;
@@ -114,7 +114,9 @@ QList<HostVariable> Session::VariableArguments(const QStringList &arguments) {
             Fail(kExitUsage, where + ": needs the form AREA:ADDRESS[:COUNT][:FORMAT], such as 7:40:2:f32");
         ValueFormat format = options.format;
         if (parts.size() > 2 && ParseFormat(parts.last(), &format.format)) parts.removeLast();
-        if (parts.size() > 3) Fail(kExitUsage, QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
+        if (parts.size() > 3)
+            Fail(kExitUsage,
+                 QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
         const int area = AreaArgument(parts[0]);
         if (IsBitArea(area)) format = ValueFormat();
         const int count = parts.size() > 2 ? CountArgument(parts[2]) : WordsPerValue(format.format);
@@ -131,9 +133,10 @@ void Session::LoadVariablesAndOpenLink() {
         variables = LoadVariables(driver, options.varsFile, options.driver.station, options.format);
     CheckStationsReachable(variables, options);
     if (!options.driver.tagged && options.driver.station != 0) {
-        PrintError(QString("PLC frames carry no station: --station %1 only labels the counts; the PLC on the line "
-                           "answers whatever its station")
-                       .arg(options.driver.station));
+        PrintError(
+            QString("PLC frames carry no station: --station %1 only labels the counts; the PLC on the line "
+                    "answers whatever its station")
+                .arg(options.driver.station));
     }
     link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
@@ -142,7 +145,9 @@ void Session::LoadVariablesAndOpenLink() {
     if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
 }
 
-void Session::AnnounceDriver() { PrintError(QString("driver %1, line %2").arg(driver.Path(), link->Describe())); }
+void Session::AnnounceDriver() {
+    PrintError(QString("driver %1, line %2").arg(driver.Path(), link->Describe()));
+}
 
 void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVariable> &logged) {
     if (!options.logFile.isEmpty()) {
@@ -155,8 +160,9 @@ void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVar
 QString Session::NothingAcceptedAdvice() const {
     const StationStats totals = loop->Totals();
     if (totals.frames == 0 || totals.accepted > 0) return QString();
-    return QString("no reply accepted after %1 frame(s): check the frame family (%2; --tagged switches), "
-                   "--baud %3, --parity %4 and the PLC's station (%5)")
+    return QString(
+               "no reply accepted after %1 frame(s): check the frame family (%2; --tagged switches), "
+               "--baud %3, --parity %4 and the PLC's station (%5)")
         .arg(totals.frames)
         .arg(options.driver.tagged ? "tagged frames" : "PLC frames")
         .arg(options.line.baud)
@@ -180,11 +186,13 @@ void Session::AdviseOnPass() {
         if (Values(range).NoneRead()) unread << range.name;
     if (unread.isEmpty()) return;
     unreadTold = true;
-    const QString more = unread.size() > kNamesTold ? QString(" and %1 more").arg(unread.size() - kNamesTold) : "";
-    PrintError(QString("%1%2 still unread after %3 passes although other frames are accepted: their reads are "
-                       "given up (see --trace)")
-                   .arg(QStringList(unread.mid(0, kNamesTold)).join(", "), more)
-                   .arg(loop->Cycles()));
+    const QString more =
+        unread.size() > kNamesTold ? QString(" and %1 more").arg(unread.size() - kNamesTold) : "";
+    PrintError(
+        QString("%1%2 still unread after %3 passes although other frames are accepted: their reads are "
+                "given up (see --trace)")
+            .arg(QStringList(unread.mid(0, kNamesTold)).join(", "), more)
+            .arg(loop->Cycles()));
 }
 
 bool Session::LimitReached() const {
@@ -257,20 +265,23 @@ int FinishLoopRun(Session &session) {
     const StationStats totals = session.loop->Totals();
     if (totals.accepted > 0) return Finish(session, kExitOk);
     if (session.loop->StoppedInExchange()) {
-        return Finish(session, kExitCommFailed,
-                      QString("interrupted while waiting for a reply (%1 frame(s) judged before)").arg(totals.frames));
+        return Finish(
+            session, kExitCommFailed,
+            QString("interrupted while waiting for a reply (%1 frame(s) judged before)").arg(totals.frames));
     }
     if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
-    return Finish(session, kExitCommFailed, "no reply was accepted; " + session.NothingAcceptedAdvice().section(": ", 1));
+    return Finish(session, kExitCommFailed,
+                  "no reply was accepted; " + session.NothingAcceptedAdvice().section(": ", 1));
 }
 
 int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra) {
     switch (end) {
         case Session::End::kStopped:
-            return Finish(session, kExitInterrupted,
-                          what + (session.loop->StoppedInExchange() ? ": interrupted while waiting for a reply"
-                                                                    : ": interrupted"),
-                          extra);
+            return Finish(
+                session, kExitInterrupted,
+                what + (session.loop->StoppedInExchange() ? ": interrupted while waiting for a reply"
+                                                          : ": interrupted"),
+                extra);
         case Session::End::kNoFrame:
             return Finish(session, kExitCommFailed,
                           QString("%1: the driver sends no frame (%2 frame(s) so far)")

@@ -103,15 +103,17 @@ public:
                 char pid[32] = {};
                 const ssize_t n = ::read(file, pid, sizeof pid - 1);
                 ::close(file);
-                *error = QStringLiteral("%1 is served by another velmora-plcsim%2; not taking it over")
-                             .arg(link, n > 0 ? QStringLiteral(" (pid %1)").arg(QString::fromLatin1(pid).trimmed())
-                                              : QString());
+                *error =
+                    QStringLiteral("%1 is served by another velmora-plcsim%2; not taking it over")
+                        .arg(link, n > 0 ? QStringLiteral(" (pid %1)").arg(QString::fromLatin1(pid).trimmed())
+                                         : QString());
                 return false;
             }
             // The holder before may have removed the file between open and flock.
-            struct stat held {}, now {};
-            if (::fstat(file, &held) == 0 && ::stat(path.constData(), &now) == 0 && held.st_ino == now.st_ino &&
-                held.st_dev == now.st_dev) {
+            struct stat held {
+            }, now{};
+            if (::fstat(file, &held) == 0 && ::stat(path.constData(), &now) == 0 &&
+                held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
                 const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
                 if (::ftruncate(file, 0) != 0 || ::write(file, pid.constData(), size_t(pid.size())) < 0) {
                     // the pid is only told to a second simulator; the lock holds without it

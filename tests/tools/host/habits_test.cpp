@@ -17,8 +17,8 @@ using Habits = HostTest;
 TEST_F(Habits, ShortOptionsStandForTheLongOnes) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost({"read", "7", "0", "2", "-p", simulator.Port(), "-b", "115200", "-t", "200", "-a",
-                                 "0", "-P", "none", "-l", "10"});
+    const HostRun run = RunHost({"read", "7", "0", "2", "-p", simulator.Port(), "-b", "115200", "-t", "200",
+                                 "-a", "0", "-P", "none", "-l", "10"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     plcsim::Memory memory;
     memory.fill(kFillSeed);
@@ -33,8 +33,9 @@ TEST_F(Habits, VariablesOnTheCommandLineAreRead) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator.Ready());
     const QString dump = Dir() + "/dump.txt";
-    const HostRun run = RunHost(QStringList{"watch", "7:0:4", "8:0x8010", "1:20:16", "7:40:2:f32", "-1", "--dump", dump} +
-                                Line(simulator));
+    const HostRun run =
+        RunHost(QStringList{"watch", "7:0:4", "8:0x8010", "1:20:16", "7:40:2:f32", "-1", "--dump", dump} +
+                Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.summary.value("cycles"), 1);
     plcsim::Memory memory;
@@ -53,11 +54,13 @@ TEST_F(Habits, VariablesOnTheCommandLineAreRead) {
 TEST_F(Habits, AddressesAreMarkedHexadecimalAndOneValueALine) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost(QStringList{"read", "7", "0x1E", "3", "--lines", "--trace", "-"} + Line(simulator));
+    const HostRun run =
+        RunHost(QStringList{"read", "7", "0x1E", "3", "--lines", "--trace", "-"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     plcsim::Memory memory;
     memory.fill(kFillSeed);
-    EXPECT_TRUE(run.out.contains(QString("7:0x1E  %1").arg(memory.word(7, 0x1E)))) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(run.out.contains(QString("7:0x1E  %1").arg(memory.word(7, 0x1E))))
+        << run.out.join('\n').toStdString();
     EXPECT_TRUE(run.out.contains(QString("7:0x1F  %1").arg(memory.word(7, 0x1F))));
     EXPECT_TRUE(run.out.contains(QString("7:0x20  %1").arg(memory.word(7, 0x20))));
     EXPECT_TRUE(run.out.filter(" address=0x1E ").size() == 1) << run.out.join('\n').toStdString();
@@ -68,7 +71,8 @@ TEST_F(Habits, AddressesAreMarkedHexadecimalAndOneValueALine) {
 TEST_F(Habits, PollOnceGivesAVerdictOnADeadLine) {
     Simulator simulator(Dir(), "plc", {"--drop", "1"});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost(QStringList{"watch", "7:0", "-1", "--retry-limit", "1"} + Line(simulator, 50));
+    const HostRun run =
+        RunHost(QStringList{"watch", "7:0", "-1", "--retry-limit", "1"} + Line(simulator, 50));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.summary.value("cycles"), 1);
@@ -102,7 +106,8 @@ TEST_F(Habits, TheManualPageSaysWhatHelpSays) {
     host.start(VELMORA_HOST_PATH, {"--help"});
     ASSERT_TRUE(host.waitForFinished(kWaitMs));
     const QString help = QString::fromLocal8Bit(host.readAllStandardOutput());
-    for (const QString &words : {QString("areas 0 to 6 hold bits"), QString("--poll MS"), QString("exit codes")}) {
+    for (const QString &words :
+         {QString("areas 0 to 6 hold bits"), QString("--poll MS"), QString("exit codes")}) {
         ASSERT_TRUE(help.contains(words)) << words.toStdString();
         EXPECT_TRUE(roff.contains(words)) << words.toStdString();
     }

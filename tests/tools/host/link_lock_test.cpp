@@ -15,7 +15,8 @@ TEST_F(LinkLock, KeepsASecondSimulatorOffAServedPath) {
     Simulator second(Dir(), "plc", {});
     EXPECT_FALSE(second.Ready()) << "a second simulator took over " << first.Port().toStdString();
     second.Stop();
-    EXPECT_TRUE(second.Errors().contains("is served by another velmora-plcsim")) << second.Errors().toStdString();
+    EXPECT_TRUE(second.Errors().contains("is served by another velmora-plcsim"))
+        << second.Errors().toStdString();
     EXPECT_TRUE(QFileInfo::exists(first.Port()));
     const HostRun run = RunHost(QStringList{"read", "7", "0", "1"} + Line(first));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -21,15 +21,18 @@ using PassLog = HostTest;
 TEST_F(PassLog, QuotesCellsAsRfc4180) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
-    ASSERT_EQ(RunHost(QStringList{"write", "7", "30", "a,\"b\"", "--format", "text"} + Line(simulator)).exitCode, 0);
+    ASSERT_EQ(
+        RunHost(QStringList{"write", "7", "30", "a,\"b\"", "--format", "text"} + Line(simulator)).exitCode,
+        0);
     QFile vars(Dir() + "/v.json");
     ASSERT_TRUE(vars.open(QIODevice::WriteOnly));
-    vars.write("[{\"name\": \"a,b\", \"area\": 7, \"address\": \"0\"},"
-               " {\"name\": \"label\", \"area\": 7, \"address\": \"30\", \"count\": 3, \"format\": \"text\"}]");
+    vars.write(
+        "[{\"name\": \"a,b\", \"area\": 7, \"address\": \"0\"},"
+        " {\"name\": \"label\", \"area\": 7, \"address\": \"30\", \"count\": 3, \"format\": \"text\"}]");
     vars.close();
     const QString log = Dir() + "/log.csv";
-    const HostRun run =
-        RunHost(QStringList{"watch", "--vars", vars.fileName(), "--cycles", "1", "--log", log} + Line(simulator));
+    const HostRun run = RunHost(
+        QStringList{"watch", "--vars", vars.fileName(), "--cycles", "1", "--log", log} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList rows = FileLines(log);
     ASSERT_EQ(rows.size(), 2);
@@ -49,7 +52,8 @@ TEST_F(PassLog, OfAReadHasItsRangeAndThePassColumns) {
     const QStringList rows = FileLines(log);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], kPassColumns + ",read[0],read[1]");
-    EXPECT_TRUE(rows[1].endsWith(QString(",1,0,0,0,,,%1,%2").arg(memory.word(7, 0x10)).arg(memory.word(7, 0x11))))
+    EXPECT_TRUE(
+        rows[1].endsWith(QString(",1,0,0,0,,,%1,%2").arg(memory.word(7, 0x10)).arg(memory.word(7, 0x11))))
         << rows[1].toStdString();
 }
 
@@ -59,7 +63,8 @@ TEST_F(PassLog, IsAppendedToOrReplacedOnlyWhenAsked) {
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
     const QString log = Dir() + "/log.csv";
-    const QStringList watch = QStringList{"watch", "--vars", vars, "--cycles", "2", "--log", log} + Line(simulator);
+    const QStringList watch =
+        QStringList{"watch", "--vars", vars, "--cycles", "2", "--log", log} + Line(simulator);
     ASSERT_EQ(RunHost(watch).exitCode, 0);
     EXPECT_EQ(RunHost(watch).exitCode, 2);
     ASSERT_EQ(FileLines(log).size(), 3);

@@ -41,15 +41,16 @@ class ReadPass : public HostTest, public testing::WithParamInterface<PassCase> {
 TEST_P(ReadPass, IsTheReadListExactlyOnce) {
     Simulator simulator(Dir(), "plc", {"--fill", "1"});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost(QStringList{"trace", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/variables.json",
-                                            "--cycles", "2"} +
-                                GetParam().options + Line(simulator));
+    const HostRun run = RunHost(
+        QStringList{"trace", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/variables.json", "--cycles", "2"} +
+        GetParam().options + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList blocks = SentBlocks(run.out);
     ASSERT_EQ(blocks.size() % 2, 0) << blocks.join('\n').toStdString();
     const QStringList first = blocks.mid(0, blocks.size() / 2);
     EXPECT_EQ(first, blocks.mid(blocks.size() / 2)) << blocks.join('\n').toStdString();
-    EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), first.size()) << "a block twice in one pass";
+    EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), first.size())
+        << "a block twice in one pass";
     EXPECT_EQ(run.summary.value("cycles"), 2);
 }
 
