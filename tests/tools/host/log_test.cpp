@@ -7,12 +7,6 @@
 namespace host_test {
 namespace {
 
-QStringList FileLines(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 const QString kPassColumns = "time,cycle,pass_ms,frames,retries,drops,late,stale,unread";
 
 using PassLog = HostTest;

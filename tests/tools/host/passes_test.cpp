@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kSlowRunWaitMs = 150000;  // a lossy line with retries: generous
 
-QStringList FileLines(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 // "area=A address=T count=N" of each tx line, in order.
 QStringList SentBlocks(const QStringList &trace) {
     static const QRegularExpression block(" (area=\\d+ address=\\S+ count=\\d+) ");

@@ -15,12 +15,6 @@
 namespace host_test {
 namespace {
 
-QStringList FileLines(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 using Poll = HostTest;
 
 // A five-second pause after each read cycle and a run of 6 s: two cycles at

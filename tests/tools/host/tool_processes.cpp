@@ -209,6 +209,12 @@ QVector<quint16> RowValues(const QStringList &lines, bool hex) {
     return values;
 }
 
+QStringList FileLines(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 QString Entry(const QString &name, int station, int area, const QString &addressText, int count) {
     return QString("{\"name\": \"%1\", \"station\": %2, \"area\": %3, \"address\": \"%4\", \"count\": %5}")
         .arg(name)

@@ -105,6 +105,9 @@ QByteArray AreaBytes(const plcsim::Memory &memory, int area);
 // Values of the host's "AREA:ADDRESS  v v v" rows, in order.
 QVector<quint16> RowValues(const QStringList &lines, bool hex = false);
 
+// The non-empty lines of a file; none when it cannot be read.
+QStringList FileLines(const QString &path);
+
 // A variables file in DIR with the given JSON entries; returns its path.
 QString WriteVariables(const QString &directory, const QString &name, const QStringList &entries);
 QString Entry(const QString &name, int station, int area, const QString &addressText, int count);
