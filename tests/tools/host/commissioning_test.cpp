@@ -389,9 +389,10 @@ using Version = HostTest;
 TEST_F(Version, BothToolsTellTheirs) {
     const HostRun host = RunHost({"--version"});
     EXPECT_EQ(host.exitCode, 0);
-    ASSERT_EQ(host.out.size(), 1);
+    ASSERT_EQ(host.out.size(), 2);
     EXPECT_TRUE(QRegularExpression("^velmora-host \\d+\\.\\d+\\.\\d+ ").match(host.out[0]).hasMatch())
         << host.out[0].toStdString();
+    EXPECT_EQ(host.out[1], QString("driver ") + VELMORA_LIBRARY_PATH);  // the library --lib names
     QProcess simulator;
     simulator.start(VELMORA_PLCSIM_PATH, {"--version"});
     ASSERT_TRUE(simulator.waitForFinished(kWaitMs));
