@@ -59,7 +59,21 @@ void PrintLine(const QString &line) {
     fflush(stdout);
 }
 
+namespace {
+QString &LastMessageText() {
+    static QString text;
+    return text;
+}
+}  // namespace
+
+QString LastMessage() { return LastMessageText(); }
+
 void PrintError(const QString &message) {
+    LastMessageText() = message;
+    PrintNote(message);
+}
+
+void PrintNote(const QString &message) {
     const QByteArray bytes = QString("velmora-host: %1\n").arg(message).toLocal8Bit();
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     fflush(stderr);
@@ -146,7 +160,7 @@ void Session::LoadVariablesAndOpenLink() {
 }
 
 void Session::AnnounceDriver() {
-    PrintError(QString("driver %1, line %2").arg(driver.Path(), link->Describe()));
+    PrintNote(QString("driver %1, line %2").arg(driver.Path(), link->Describe()));
 }
 
 void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVariable> &logged) {
