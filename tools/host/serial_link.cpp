@@ -229,12 +229,12 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
         hostGapNsSum += this->clock.nsecsElapsed() - replyEndNs;
         ++hostGaps;
     }
-    if (onSent) onSent();
     if (settings.rs485 && rtsUsable) {
         DrainToLine();
         if (settings.rtsDelayMs > 0) Pause(settings.rtsDelayMs);
         SetRts(false);
     }
+    if (onSent) onSent();  // after RTS is off: the PLC may answer at once
     while (reply.size() < replyLength) {
         reply += port.read(replyLength - reply.size());
         if (reply.size() >= replyLength) break;
