@@ -118,35 +118,7 @@ EOF
 
 # Compares every value of the host's dump with the simulator's memory dump;
 # prints "VALUES WRONG" and the first few differences.
-compare_dumps() {
-  awk '
-    function hexval(c) { return index("0123456789abcdef", tolower(c)) - 1 }
-    FNR == NR { memory[$2 " " $4] = $5; next }
-    $1 == "station" {
-      station = $2; area = $4; text = $6; count = $8; values = $10
-      sub(/^0x/, "", text)
-      address = 0
-      for (i = 1; i <= length(text); i++) address = address * 16 + hexval(substr(text, i, 1))
-      if (area == 3 || area == 8) address -= 32768
-      bytes = memory[station " " area]
-      for (k = 0; k < count; k++) {
-        total++
-        if (area >= 7) {
-          got = substr(values, 4 * k + 1, 4); want = substr(bytes, 4 * (address + k) + 1, 4)
-        } else {
-          p = address + k; byte = substr(bytes, 2 * int(p / 8) + 1, 2)
-          v = hexval(substr(byte, 1, 1)) * 16 + hexval(substr(byte, 2, 1))
-          want = int(v / 2 ^ (p % 8)) % 2; got = substr(values, k + 1, 1)
-        }
-        if (got != want "") {
-          wrong++
-          if (shown++ < 5) printf "    station %s area %s point %d: host %s, simulator %s\n", station, area, address + k, got, want
-        }
-      }
-    }
-    END { printf "VALUES %d WRONG %d\n", total, wrong }
-  ' "$1" "$2"
-}
+compare_dumps() { awk -f "$(dirname "${BASH_SOURCE[0]}")/compare_dumps.awk" "$1" "$2"; }
 
 TOTAL_EXCHANGES=0
 TOTAL_FAULTY=0
