@@ -326,7 +326,7 @@ QString UsageText() {
         "         --log FILE (a row per read pass; CSV, or JSON lines for .json/.jsonl)\n"
         "         --log-format csv|json  --append (add to an existing log)  --force (replace it)\n"
         "         --trace FILE|- (every frame and reply, any subcommand)\n"
-        "         --report FILE (the commissioning report, HTML, at the end of the run)\n"
+        "         -o, --report FILE (the commissioning report, HTML, at the end of the run)\n"
         "         --report-vars NAME,... (the variables it charts; default the first few)\n"
         "         --version  -h, --help\n"
         "\n"
