@@ -2,13 +2,15 @@
 #   awk -f compare_dumps.awk SIM_DUMP HOST_DUMP
 # SIM_DUMP lines: "station S area A HEX" (bit areas one byte per 8 points,
 # word areas two bytes per word, high byte first). HOST_DUMP lines:
-# "station S area A address TEXT count N values V ..." (V: one digit per bit
+# "station S area A address TEXT count N values V ..." (TEXT with or without
+# the 0x mark; V: one digit per bit
 # point, four hex digits per word). Prints the first few differences and, last,
 # "VALUES <compared> WRONG <differing>".
 function hexval(c) { return index("0123456789abcdef", tolower(c)) - 1 }
 FNR == NR { memory[$2 " " $4] = $5; next }
 $1 == "station" {
   station = $2; area = $4; text = $6; count = $8; values = $10
+  sub(/^0x/, "", text)
   address = 0
   for (i = 1; i <= length(text); i++) address = address * 16 + hexval(substr(text, i, 1))
   if (area == 3 || area == 8) address -= 32768

@@ -67,7 +67,7 @@ host watch --vars "$VARIABLES" --seconds "$SECONDS_TO_WATCH" "${PACE[@]}" --summ
 say "velmora-host write $WRITE_AREA $WRITE_ADDRESS $WRITE_VALUE, then a fresh host reads it back"
 host write "$WRITE_AREA" "$WRITE_ADDRESS" "$WRITE_VALUE" | tee "$WORK/write.out"
 host read "$WRITE_AREA" "$WRITE_ADDRESS" 1 | tee "$WORK/read.out"
-READ_BACK="$(sed -n "s/^$WRITE_AREA:$WRITE_ADDRESS  \([0-9]*\).*/\1/p" "$WORK/read.out")"
+READ_BACK="$(sed -n "s/^$WRITE_AREA:0x$WRITE_ADDRESS  \([0-9]*\).*/\1/p" "$WORK/read.out")"
 
 kill -TERM "$SIMULATOR_PID"
 wait "$SIMULATOR_PID" || true
@@ -77,8 +77,8 @@ STATS="$(grep '^stats ' "$WORK/plcsim.out" | tail -n 1)"
 say "summary"
 S="$WORK/watch.summary"
 echo "watch:     $(field frames "$S") frames, $(field retries "$S") retries, $(field drops "$S") drops," \
-  "$(field cycles "$S") read cycles of $(field cycle_ms "$S") ms, $(field fps "$S") frames/s"
-echo "line:      a read cycle takes $(field cycle_ms "$S") ms; its bytes need $(field line_ms "$S") ms at $BAUD baud" \
+  "$(field cycles "$S") read passes of $(field cycle_ms "$S") ms, $(field fps "$S") frames/s"
+echo "line:      a read pass takes $(field cycle_ms "$S") ms; its bytes need $(field line_ms "$S") ms at $BAUD baud" \
   "(turnaround $TURNAROUND ms per reply)"
 if [ "$READ_BACK" = "$WRITE_VALUE" ]; then
   echo "write:     $WRITE_AREA:$WRITE_ADDRESS = $WRITE_VALUE, read back $READ_BACK: ok"

@@ -32,7 +32,7 @@ int RunOnce(Session &session) {
     if (arguments.size() != 3) Fail(kExitUsage, "usage: once AREA ADDRESS COUNT");
     const HostVariable range = session.RangeArgument(arguments, session.CountArgument(arguments[2]), "once");
     session.LoadVariablesAndOpenLink();
-    session.StartReading();
+    session.StartReading({}, {range});
 
     VarInfo request = OnceRequest(session, range);
     if (session.driver.AddListOnceReadVar(&request, 0) == 0) {
@@ -50,7 +50,7 @@ int RunOnce(Session &session) {
     const bool completed = status == velmora::kNotifyCompleted;
     PrintLine(QString("once status=%1 %2").arg(status).arg(completed ? "completed" : "failed"));
     if (!completed) return Finish(session, kExitCommFailed, "once: the one-time read failed", {range});
-    for (const QString &row : FormatRows(range, session.Values(range))) PrintLine(row);
+    for (const QString &row : FormatRows(range, session.Values(range), session.options.lines)) PrintLine(row);
     return Finish(session, kExitOk, QString(), {range});
 }
 

@@ -51,7 +51,7 @@ int RunRead(Session &session) {
         return Finish(session, kExitCommFailed, what + ": every read frame was given up, nothing was read",
                       {range});
     }
-    for (const QString &row : FormatRows(range, values)) PrintLine(row);
+    for (const QString &row : FormatRows(range, values, session.options.lines)) PrintLine(row);
     if (!values.AllRead()) {
         return Finish(session, kExitCommFailed, what + ": some read frames were given up; their values show as -",
                       {range});

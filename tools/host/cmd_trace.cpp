@@ -7,15 +7,15 @@
 namespace velmora_host {
 
 int RunTrace(Session &session) {
-    if (!session.options.arguments.isEmpty()) Fail(kExitUsage, "usage: trace (takes no arguments)");
-    if (session.options.varsFile.isEmpty()) Fail(kExitUsage, "trace needs a variables file (--vars FILE)");
+    const QList<HostVariable> typed = session.VariableArguments(session.options.arguments);
+    if (session.options.varsFile.isEmpty() && typed.isEmpty())
+        Fail(kExitUsage, "trace needs variables: AREA:ADDRESS[:COUNT][:FORMAT] arguments or --vars FILE");
     session.LoadVariablesAndOpenLink();
+    session.variables += typed;
+    session.AnnounceDriver();
     session.StartReading();
     session.Run(nullptr, 0);
-    const StationStats totals = session.loop->Totals();
-    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
-    const bool answered = totals.accepted > 0;
-    return Finish(session, answered ? kExitOk : kExitCommFailed, answered ? QString() : "no reply was accepted");
+    return FinishLoopRun(session);
 }
 
 }  // namespace velmora_host

@@ -15,6 +15,8 @@ namespace {
 constexpr int kDefaultColumns = 100;
 constexpr int kDefaultRows = 40;
 constexpr int kBriefValues = 8;
+constexpr int kNameWidth = 16;
+constexpr int kValuesColumn = 47;  // where the values start: name, station, area, address, count, gaps
 constexpr double kMillisecondsPerSecond = 1000.0;
 const char *const kHome = "\x1b[H";
 const char *const kClearScreen = "\x1b[2J";
@@ -84,7 +86,7 @@ private:
                         .arg(it->LossPercent(), 6, 'f', 1)
                         .arg(loop.RecentFramesPerSecond(it.key()), 9, 'f', 1);
         }
-        rows << QString("read cycles %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
+        rows << QString("read passes %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
                     .arg(loop.Cycles())
                     .arg(loop.LastCycleMs(), 0, 'f', 1)
                     .arg(loop.CycleMs(), 0, 'f', 1)
@@ -92,47 +94,84 @@ private:
         return rows;
     }
 
-    QStringList VariableRows() const {
+    // A name that does not fit its column is cut, marked with "~".
+    static QString NameCell(const QString &name) {
+        return name.size() <= kNameWidth ? name : name.left(kNameWidth - 1) + "~";
+    }
+
+    // As many values as the width leaves room for, then ",...(N)".
+    QString ValuesCell(const HostVariable &variable, int width) const {
+        const RangeValues values = session.Values(variable);
+        const QString all = FormatBrief(variable, values, 0);
+        if (all.size() <= width) return all;
+        const int total = static_cast<int>(ShowValues(variable, values).size());
+        for (int shown = total - 1; shown > 0; --shown) {
+            const QString brief = FormatBrief(variable, values, shown);
+            if (brief.size() <= width) return brief;
+        }
+        return FormatBrief(variable, values, 1);
+    }
+
+    QStringList VariableRows(int columns) const {
         QStringList rows;
         rows << QString("%1 %2 %3 %4 %5  %6")
-                    .arg("name", -16)
+                    .arg("name", -kNameWidth)
                     .arg("station", 7)
                     .arg("area", 4)
                     .arg("address", 8)
                     .arg("count", 6)
                     .arg("values");
+        const int valuesWidth = qMax(kBriefValues, columns - 1 - kValuesColumn);
         for (const HostVariable &variable : session.variables) {
             rows << QString("%1 %2 %3 %4 %5  %6")
-                        .arg(variable.name, -16)
+                        .arg(NameCell(variable.name), -kNameWidth)
                         .arg(variable.station, 7)
                         .arg(variable.area, 4)
-                        .arg(variable.addressText, 8)
+                        .arg(MarkedAddress(variable.area, variable.address), 8)
                         .arg(variable.count, 6)
-                        .arg(FormatBrief(variable, session.Values(variable), kBriefValues));
+                        .arg(session.options.full ? FormatBrief(variable, session.Values(variable), 0)
+                                                  : ValuesCell(variable, valuesWidth));
         }
         return rows;
     }
 
-    // The header and the link counts always stand; variables that do not fit
-    // the terminal's rows are counted in a last line instead of scrolling.
+    // What must stay in sight at any size: run time, link, late replies and
+    // the last warning, before the program's name and line.
+    QStringList StatusLines() const {
+        const StationStats totals = session.loop->Totals();
+        QStringList lines{QString("%1 s  %2  late %3  velmora-host watch  %4  %5")
+                              .arg(Elapsed(), session.loop->LinkStateText())
+                              .arg(totals.late)
+                              .arg(session.link->Describe(),
+                                   session.options.driver.tagged ? "tagged frames" : "PLC frames")};
+        const QString warning = LastMessage();
+        if (!warning.isEmpty()) lines << "last: " + warning;
+        return lines;
+    }
+
+    // The status always stands; then the link counts and the variables as
+    // far as the rows go, the rest counted in a last line. The screen never
+    // holds more lines than the terminal's rows, so it never scrolls.
     void DrawTable() {
         const winsize size = TerminalSize();
-        QStringList lines;
-        lines << QString("velmora-host watch  %1  %2  %3 s  %4")
-                     .arg(session.link->Describe(), session.options.driver.tagged ? "tagged frames" : "PLC frames",
-                          Elapsed(), session.loop->LinkStateText());
-        lines << QString() << StationRows() << QString();
-        const QStringList variables = VariableRows();
-        const int room = qMax(2, static_cast<int>(size.ws_row) - 1 - static_cast<int>(lines.size()));
-        if (variables.size() <= room) {
-            lines << variables;
-        } else {
-            lines << variables.mid(0, room - 1)
-                  << QString("... %1 more variables; enlarge the terminal to see them").arg(variables.size() - room + 1);
+        const int rows = qMax(1, static_cast<int>(size.ws_row));
+        QStringList lines = StatusLines();
+        const QStringList body = QStringList{QString()} + StationRows() + QStringList{QString()} +
+                                 VariableRows(size.ws_col);
+        const int room = rows - static_cast<int>(lines.size());
+        if (body.size() <= room) {
+            lines << body;
+        } else if (room > 0) {
+            lines << body.mid(0, room - 1)
+                  << QString("... %1 more lines; enlarge the terminal to see them").arg(body.size() - room + 1);
         }
+        lines = lines.mid(0, rows);
         QString screen = firstDraw ? QString(kClearScreen) + kHome : QString(kHome);
         firstDraw = false;
-        for (const QString &line : lines) screen += line.left(size.ws_col - 1) + kClearLine + '\n';
+        for (int i = 0; i < lines.size(); ++i) {
+            screen += lines[i].left(size.ws_col - 1) + kClearLine;
+            if (i + 1 < lines.size()) screen += '\n';
+        }
         screen += kClearBelow;
         const QByteArray bytes = screen.toLocal8Bit();
         fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -176,17 +215,17 @@ private:
 }  // namespace
 
 int RunWatch(Session &session) {
-    if (!session.options.arguments.isEmpty()) Fail(kExitUsage, "usage: watch (takes no arguments)");
-    if (session.options.varsFile.isEmpty()) Fail(kExitUsage, "watch needs a variables file (--vars FILE)");
+    const QList<HostVariable> typed = session.VariableArguments(session.options.arguments);
+    if (session.options.varsFile.isEmpty() && typed.isEmpty())
+        Fail(kExitUsage, "watch needs variables: AREA:ADDRESS[:COUNT][:FORMAT] arguments or --vars FILE");
     session.LoadVariablesAndOpenLink();
+    session.variables += typed;
+    session.AnnounceDriver();
     session.StartReading();
     WatchView view(session);
     session.Run(nullptr, 0, [&view] { view.RefreshIfDue(); });
     view.FinalRefresh();
-    const StationStats totals = session.loop->Totals();
-    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
-    const bool answered = totals.accepted > 0;
-    return Finish(session, answered ? kExitOk : kExitCommFailed, answered ? QString() : "no reply was accepted");
+    return FinishLoopRun(session);
 }
 
 }  // namespace velmora_host

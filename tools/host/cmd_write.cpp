@@ -16,9 +16,15 @@ constexpr int kWriteOwnerId = 1;
 // which the rest of the write counts as discarded.
 constexpr int kCyclesWithoutOurs = 2;
 
+// Values as the user typed them: a text is one, a 32-bit value one over two words.
+int TypedValueCount(int area, const QStringList &values, const ValueFormat &format) {
+    return !IsBitArea(area) && format.format == Format::Text ? 1 : static_cast<int>(values.size());
+}
+
 // Follows the write frames of one SetRegisterData call through the loop.
 struct WriteProgress {
-    explicit WriteProgress(const HostVariable &written) : range(written), acknowledged(written.count, false) {}
+    WriteProgress(const HostVariable &written, int typedValues)
+        : range(written), values(typedValues), acknowledged(written.count, false) {}
 
     bool Ours(const VarInfo &request) const {
         return request.direction == velmora::kDirectionWrite && request.ownerKind == kHostOwnerKind &&
@@ -32,8 +38,8 @@ struct WriteProgress {
         }
         cyclesAtForeignDrop = -1;  // the driver still sends our frames
         if (IsDrop(record.resultCode)) failedCode = record.resultCode;
+        ++frames;  // every frame of ours that went out, resends included
         if (!IsAccepted(record.resultCode)) return;
-        ++frames;
         const PointSpan overlap = OverlapOf(range, record.request);
         for (int point = overlap.first; point < overlap.end; ++point) {
             if (!acknowledged[point]) ++acknowledgedPoints;
@@ -48,6 +54,7 @@ struct WriteProgress {
     bool Over(qint64 cycles) const { return Done() || failedCode != 0 || Discarded(cycles); }
 
     const HostVariable range;
+    const int values;  // as typed: a 32-bit value takes two points
     QVector<bool> acknowledged;
     int acknowledgedPoints = 0;
     int frames = 0;
@@ -68,7 +75,10 @@ int Report(Session &session, const WriteProgress &progress, Session::End end) {
                           .arg(counted));
     }
     if (progress.Done()) {
-        PrintLine(QString("%1 %2 value(s) acknowledged in %3 frame(s)").arg(what).arg(range.count).arg(progress.frames));
+        PrintLine(QString("%1 %2 value(s) acknowledged in %3 frame(s)")
+                      .arg(what)
+                      .arg(progress.values)
+                      .arg(progress.frames));
         return Finish(session, kExitOk);
     }
     if (progress.Discarded(session.loop->Cycles()) ||
@@ -91,7 +101,7 @@ int RunWrite(Session &session) {
         EncodeValues(area, arguments.mid(2), IsBitArea(area) ? ValueFormat() : session.options.format, &count);
     const HostVariable range = session.RangeArgument(arguments, count, "write");
     session.LoadVariablesAndOpenLink();
-    session.StartReading();
+    session.StartReading({}, {range});
 
     const int result = session.driver.SetRegisterData(&range.name, area, &range.addressText, range.station,
                                                       &bytes, range.count, kHostOwnerKind, kWriteOwnerId);
@@ -99,7 +109,7 @@ int RunWrite(Session &session) {
     if (runMode != velmora::kRunModeOnline) {
         PrintLine(QString("write %1 %2 value(s) into the driver's image only (run mode %3)")
                       .arg(Place(range))
-                      .arg(range.count)
+                      .arg(TypedValueCount(area, arguments.mid(2), range.format))
                       .arg(runMode));
         return Finish(session, kExitOk);
     }
@@ -108,7 +118,7 @@ int RunWrite(Session &session) {
         return Finish(session, kExitAddress,
                       QString("the driver refuses the online write to %1%2").arg(Place(range), why));
     }
-    WriteProgress progress(range);
+    WriteProgress progress(range, TypedValueCount(area, arguments.mid(2), range.format));
     session.loop->OnExchange(
         [&](const ExchangeRecord &record) { progress.Note(record, session.loop->Cycles()); });
     const Session::End end = session.Run([&] { return progress.Over(session.loop->Cycles()); }, kWriteWaitSeconds);

@@ -16,6 +16,7 @@ constexpr int kQuietSliceMs = 50;    // longest turn of the quiet wait, so that 
 constexpr qint64 kRecentWindowMs = 5000;
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr double kNanosecondsPerMillisecond = 1e6;
+constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr double kPercent = 100.0;
 
@@ -28,10 +29,20 @@ qint64 WallClockUs() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The date and time of day are formatted once per second: a trace line per
+// frame would otherwise spend more on the local time than the host on the frame.
 QString WallClockText(qint64 us) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(us / kMicrosecondsPerMillisecond);
-    return time.toString("yyyy-MM-ddTHH:mm:ss.") +
-           QString("%1").arg(us % (kMicrosecondsPerMillisecond * kMicrosecondsPerMillisecond), 6, 10, QChar('0'));
+    constexpr qint64 kMicrosecondsPerSecond = 1000000;
+    constexpr qint64 kWholeMillisecondsPerSecond = 1000;
+    static qint64 cachedSecond = -1;
+    static QString cachedPrefix;
+    const qint64 second = us / kMicrosecondsPerSecond;
+    if (second != cachedSecond) {
+        cachedSecond = second;
+        cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * kWholeMillisecondsPerSecond)
+                           .toString("yyyy-MM-ddTHH:mm:ss.");
+    }
+    return cachedPrefix + QString("%1").arg(us % kMicrosecondsPerSecond, 6, 10, QChar('0'));
 }
 
 double StationStats::LossPercent() const { return frames ? (frames - accepted) * kPercent / frames : 0.0; }
@@ -55,6 +66,16 @@ void StationStats::Add(const StationStats &other) {
     }
     responses += other.responses;
     responseSumMs += other.responseSumMs;
+}
+
+StationStats StationStats::Since(const StationStats &earlier) const {
+    StationStats counts;
+    counts.frames = frames - earlier.frames;
+    counts.accepted = accepted - earlier.accepted;
+    counts.retries = retries - earlier.retries;
+    counts.drops = drops - earlier.drops;
+    counts.late = late - earlier.late;
+    return counts;
 }
 
 CommLoop::CommLoop(DriverBinding &driverBinding, SerialLink &serialLink, int pollPauseMs)
@@ -135,21 +156,54 @@ QString CommLoop::LateReport() const {
         .arg(LateAdvice());
 }
 
-// readCycleDone stays 1 once the driver has counted a pass; clearing it lets
-// the driver count the next one.
-void CommLoop::NoteCycle() {
-    ComInfo &info = driver.Info();
-    if (info.readCycleDone != 1) return;
-    info.readCycleDone = 0;
-    const double now = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
-    lastCycleMs = now - lastCycleAtMs;
-    lastCycleAtMs = now;
-    ++cycles;
-    lastCycleLineMs = link.LineMs(cycleBytes);
-    cycleLineMsSum += lastCycleLineMs;
+void CommLoop::SetReadBlocks(int blocks) {
+    readBlocks = blocks;
+    passOpen = false;
+    passSettled = 0;
+}
+
+void CommLoop::StartPass(qint64 atUs) {
+    if (passOpen || readBlocks <= 0) return;
+    passOpen = true;
+    passSettled = 0;
+    passStartNs = clock.nsecsElapsed();
+    passStartUs = atUs;
+    passBase = Totals();
     cycleBytes = 0;
-    pollPending = pollMs > 0;
-    for (const auto &listener : cycleListeners) listener();
+}
+
+// A pass is the host's own count, not the driver's readCycleDone: it ends
+// once every block of the read list has been answered or given up since the
+// pass began, whatever the outcome of each.
+void CommLoop::NotePass(const ExchangeRecord &record) {
+    const bool readListFrame =
+        record.request.ownerKind == 0 && record.request.direction == velmora::kDirectionRead;
+    if (!passOpen || !readListFrame || !(IsAccepted(record.resultCode) || IsDrop(record.resultCode))) return;
+    if (++passSettled < readBlocks) return;
+    passOpen = false;
+    PassRecord pass;
+    pass.index = ++cycles;
+    pass.startUs = passStartUs;
+    pass.endUs = record.judgedAtUs;
+    pass.ms = (clock.nsecsElapsed() - passStartNs) / kNanosecondsPerMillisecond;
+    pass.lineMs = link.LineMs(cycleBytes);
+    pass.counts = Totals().Since(passBase);
+    lastCycleMs = pass.ms;
+    cycleMsSum += pass.ms;
+    cycleLineMsSum += pass.lineMs;
+    if (pollMs > 0) nextPassAtNs = passStartNs + static_cast<qint64>(pollMs) * kNsPerMs;
+    for (const auto &listener : passListeners) listener(pass);
+}
+
+// With --poll, a pass starts pollMs after the start of the one before.
+Turn CommLoop::AwaitPollPeriod() {
+    const qint64 leftNs = nextPassAtNs - clock.nsecsElapsed();
+    if (leftNs <= 0) {
+        nextPassAtNs = -1;
+        return Turn::kIdle;
+    }
+    link.Pause(static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs));
+    return Turn::kIdle;
 }
 
 void CommLoop::CountRecent(int station) {
@@ -188,15 +242,10 @@ void CommLoop::Count(const ExchangeRecord &record) {
 Turn CommLoop::Step() {
     if (!link.IsOpen()) return RecoverLink();
     if (quiet.pending) return AwaitQuiet();
-    if (pollPending) {
-        pollPending = false;
-        link.Pause(pollMs);
-        return Turn::kIdle;
-    }
+    if (nextPassAtNs >= 0) return AwaitPollPeriod();
     const RequestFrame *frame = driver.ComCommunication();
     if (!frame) {
         if (!idleSince.isValid()) idleSince.start();
-        driver.Info().readCycleDone = 0;  // an idle turn, not a read pass
         link.Pause(kIdleMs);
         return Turn::kIdle;
     }
@@ -207,9 +256,14 @@ Turn CommLoop::Step() {
     record.request = frame->request;
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
+    StartPass(record.sentAtUs);
+    for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
     const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
-    if (end == SerialLink::End::kStopped) return Turn::kStopped;
+    if (end == SerialLink::End::kStopped) {
+        stoppedInExchange = true;
+        return Turn::kStopped;
+    }
     const VarInfo *result = driver.DataCom(&record.reply, record.reply.size());
     record.resultCode = result->resultCode;
     record.judgedAtUs = WallClockUs();
@@ -222,7 +276,7 @@ Turn CommLoop::Step() {
         quiet.quietFor.start();
     }
     for (const auto &listener : exchangeListeners) listener(record);
-    NoteCycle();
+    NotePass(record);
     return Turn::kExchanged;
 }
 
@@ -242,7 +296,7 @@ QString CommLoop::SummaryLine() const {
     return QString(
                "summary frames=%1 accepted=%2 retries=%3 drops=%4 cycles=%5 cycle_ms=%6 fps=%7 late=%8 "
                "discarded=%9 loss=%10 resp_min_ms=%11 resp_mean_ms=%12 resp_max_ms=%13 line_ms=%14 "
-               "links_lost=%15")
+               "links_lost=%15 host_us=%16")
         .arg(total.frames)
         .arg(total.accepted)
         .arg(total.retries)
@@ -257,7 +311,8 @@ QString CommLoop::SummaryLine() const {
         .arg(total.ResponseMeanMs(), 0, 'f', 2)
         .arg(total.responseMaxMs, 0, 'f', 2)
         .arg(CycleLineMs(), 0, 'f', 1)
-        .arg(linkLosses);
+        .arg(linkLosses)
+        .arg(link.HostUsPerExchange(), 0, 'f', 1);
 }
 
 QStringList CommLoop::StationLines() const {

@@ -35,6 +35,8 @@ struct StationStats {
     double ResponseMeanMs() const { return responses ? responseSumMs / responses : 0.0; }
     void AddResponse(double ms);
     void Add(const StationStats &other);
+    // The counts (not the response times) since `earlier`.
+    StationStats Since(const StationStats &earlier) const;
 };
 
 // One frame and its reply, as the trace shows them.
@@ -47,6 +49,19 @@ struct ExchangeRecord {
     qint64 sentAtUs = 0;     // wall clock, microseconds since the epoch
     qint64 judgedAtUs = 0;   // when DataCom had judged the reply
     double responseMs = -1;  // -1: the reply did not come whole
+};
+
+// One read pass as the host counts it: it ends when every block of the read
+// list has been answered or given up once since the last pass. The counts
+// are those of the frames sent during the pass (writes and one-time reads
+// between its blocks included).
+struct PassRecord {
+    qint64 index = 0;     // 1 for the first pass
+    qint64 startUs = 0;   // wall clock when its first frame went out
+    qint64 endUs = 0;     // wall clock when its last reply was judged
+    double ms = 0;        // from the first frame's start to the last reply's judgement
+    double lineMs = 0;    // what its bytes need on the line
+    StationStats counts;  // frames, accepted, retries, drops, late of the pass
 };
 
 // kQuieting: a slice of the wait for a quiet line; kStopped: a stop request
@@ -70,27 +85,35 @@ public:
     // One turn of the loop; idles briefly when the driver has nothing to send.
     Turn Step();
 
+    // The number of blocks of the driver's read list (ReCreatReadVarList's
+    // result); passes are counted only when it is positive.
+    void SetReadBlocks(int blocks);
+
     // Listeners, called in the order they were added.
     void OnExchange(std::function<void(const ExchangeRecord &)> listener) { exchangeListeners << listener; }
+    // A frame is handed to the port: frame, request and sentAtUs are set.
+    void OnSend(std::function<void(const ExchangeRecord &)> listener) { sendListeners << listener; }
     void OnLinkEvent(std::function<void(const QString &)> listener) { linkListeners << listener; }
     // Bytes thrown away while waiting for a quiet line; `late` when they
     // follow a reply that timed out, otherwise the rest of a bad reply.
     void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) { discardListeners << listener; }
-    // A read cycle has ended.
-    void OnCycle(std::function<void()> listener) { cycleListeners << listener; }
+    // A read pass has ended.
+    void OnPass(std::function<void(const PassRecord &)> listener) { passListeners << listener; }
     // A late reply was counted for a station.
     void OnLate(std::function<void(int station)> listener) { lateListeners << listener; }
 
     const QMap<int, StationStats> &Stations() const { return stations; }
     StationStats Totals() const;
     const PointStates &States() const { return states; }
+    // Read passes ended so far, their mean and last time.
     qint64 Cycles() const { return cycles; }
-    double CycleMs() const { return cycles ? lastCycleAtMs / cycles : 0.0; }
+    double CycleMs() const { return cycles ? cycleMsSum / cycles : 0.0; }
     double LastCycleMs() const { return lastCycleMs; }
-    // What the bytes of the last read cycle need at the line's baud rate.
-    double LastCycleLineMs() const { return lastCycleLineMs; }
-    // What the bytes of a mean read cycle need at the line's baud rate.
+    // What the bytes of a mean read pass need at the line's baud rate.
     double CycleLineMs() const { return cycles ? cycleLineMsSum / cycles : 0.0; }
+    // True when a stop request cut the last exchange short, its frame sent
+    // and its reply not yet judged.
+    bool StoppedInExchange() const { return stoppedInExchange; }
     qint64 ElapsedMs() const { return clock.elapsed(); }
     double FramesPerSecond(qint64 frames) const;
     // Frames per second of a station (or of all, -1) over the last seconds.
@@ -128,7 +151,9 @@ private:
     void Discard(const QByteArray &bytes);
     void Tell(const QString &event);
     QString LateAdvice() const;
-    void NoteCycle();
+    void NotePass(const ExchangeRecord &record);
+    void StartPass(qint64 atUs);
+    Turn AwaitPollPeriod();
     void Count(const ExchangeRecord &record);
     void CountRecent(int station);
 
@@ -139,13 +164,20 @@ private:
     PointStates states;
     QElapsedTimer clock;
     QElapsedTimer idleSince;
+    int readBlocks = 0;
     qint64 cycles = 0;
-    double lastCycleAtMs = 0;
+    double cycleMsSum = 0;
     double lastCycleMs = 0;
-    double lastCycleLineMs = 0;
     qint64 cycleBytes = 0;
     double cycleLineMsSum = 0;
-    bool pollPending = false;
+    // The pass under way: started with its first frame, the blocks settled so far.
+    bool passOpen = false;
+    int passSettled = 0;
+    qint64 passStartNs = 0;
+    qint64 passStartUs = 0;
+    StationStats passBase;     // the totals when the pass started
+    qint64 nextPassAtNs = -1;  // with --poll: when the next pass may start
+    bool stoppedInExchange = false;
     bool linkUp = true;
     int linkLosses = 0;
     qint64 lostAtMs = -1;
@@ -158,7 +190,8 @@ private:
     QList<std::function<void(const ExchangeRecord &)>> exchangeListeners;
     QList<std::function<void(const QString &)>> linkListeners;
     QList<std::function<void(const QByteArray &, bool)>> discardListeners;
-    QList<std::function<void()>> cycleListeners;
+    QList<std::function<void(const ExchangeRecord &)>> sendListeners;
+    QList<std::function<void(const PassRecord &)>> passListeners;
     QList<std::function<void(int)>> lateListeners;
 };
 

@@ -14,8 +14,10 @@ int RunTrace(Session &session);
 // Needs no driver and no port: it reads the files of a run.
 int RunReport(const HostOptions &options);
 
-// "AREA:ADDRESS" of a range, as the user typed it.
-inline QString Place(const HostVariable &range) { return QString("%1:%2").arg(range.area).arg(range.addressText); }
+// "AREA:0xADDRESS" of a range.
+inline QString Place(const HostVariable &range) {
+    return QString("%1:%2").arg(range.area).arg(MarkedAddress(range.area, range.address));
+}
 
 // The points of `range` that a frame's request covers, as offsets into the range.
 inline PointSpan OverlapOf(const HostVariable &range, const VarInfo &request) {

@@ -60,6 +60,8 @@ void DriverBinding::Configure(const DriverSettings &settings) {
     RegistCallBackFuncIntf(&OnNotify, 0);
 }
 
+QString DriverBinding::Path() const { return QFileInfo(library.fileName()).absoluteFilePath(); }
+
 QList<Notification> DriverBinding::TakeNotifications() {
     QList<Notification> taken;
     taken.swap(PendingNotifications());

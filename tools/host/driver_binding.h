@@ -33,6 +33,8 @@ public:
     QList<Notification> TakeNotifications();
 
     ComInfo &Info() { return info; }
+    // The library loaded, as an absolute path.
+    QString Path() const;
     bool MultiStation() const { return info.multiStation != 0; }
 
     // One pointer per export, named as the export: driver.DataCom(...).

@@ -71,8 +71,13 @@ QString ShowOne(quint32 value, Format format) {
     return QString::number(value);
 }
 
-QChar Printable(quint32 byte) {
-    return byte >= kFirstPrintable && byte <= kLastPrintable ? QChar(static_cast<char>(byte)) : QChar('.');
+// Text is ASCII; a NUL shows as \0, other bytes outside printable ASCII as
+// \xNN and a backslash as \\, so that every byte can be told apart.
+QString Printable(quint32 byte) {
+    if (byte == 0) return "\\0";
+    if (byte == '\\') return "\\\\";
+    if (byte >= kFirstPrintable && byte <= kLastPrintable) return QString(QChar(static_cast<char>(byte)));
+    return QString("\\x%1").arg(byte, 2, 16, QChar('0'));
 }
 
 QString ShowText(const QVector<Word> &words) {
@@ -92,14 +97,49 @@ QString ShowText(const QVector<Word> &words) {
     Fail(kExitUsage, QString("value \"%1\" %2").arg(text, what));
 }
 
-qint64 Integer(const QString &text, qint64 low, qint64 high) {
+// A decimal number within [low, high], or 0x hex within [0, hexHigh]: hex
+// gives the bits themselves, so that 0xFFFF is -1 in s16.
+qint64 Integer(const QString &text, qint64 low, qint64 high, qint64 hexHigh, const char *format) {
     bool ok = false;
     const bool hex = text.startsWith("0x", Qt::CaseInsensitive);
     const qint64 value = hex ? text.mid(2).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
-    if (!ok || value < low || value > high) {
-        Refuse(text, QString("must be a whole number from %1 to %2").arg(low).arg(high));
+    if (!ok || (hex ? value < 0 || value > hexHigh : value < low || value > high)) {
+        Refuse(text, QString("must be a whole number from %1 to %2 (%3), or 0x0 to 0x%4")
+                         .arg(low)
+                         .arg(high)
+                         .arg(format)
+                         .arg(hexHigh, 0, 16));
     }
     return value;
+}
+
+quint32 Float32Bits(const QString &text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    const double largest = std::numeric_limits<float>::max();
+    if (!ok || !std::isfinite(value) || std::fabs(value) > largest)
+        Refuse(text, QString("must be a finite number from -%1 to %1 (f32)").arg(largest, 0, 'g', 7));
+    return BitsOf(static_cast<float>(value));
+}
+
+// ASCII only: the PLC's text is one byte per character.
+QVector<quint16> TextWords(const QStringList &values) {
+    const QString text = values.join(' ');
+    if (text.isEmpty()) Refuse(text, "is empty: a text needs at least one character");
+    QVector<quint16> words;
+    for (const QChar c : text) {
+        if (c.unicode() < kFirstPrintable || c.unicode() > kLastPrintable)
+            Refuse(text, QString("holds U+%1, which is not printable ASCII (text is written as ASCII, two "
+                                 "characters per word)")
+                             .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0')));
+    }
+    const QByteArray bytes = text.toLatin1();
+    for (int i = 0; i < bytes.size(); i += 2) {
+        const quint8 low = static_cast<quint8>(bytes[i]);
+        const quint8 high = i + 1 < bytes.size() ? static_cast<quint8>(bytes[i + 1]) : 0;
+        words << static_cast<quint16>(high << kByteShift | low);
+    }
+    return words;
 }
 
 }  // namespace
@@ -144,34 +184,31 @@ QStringList ShowWords(const QVector<Word> &words, const ValueFormat &format) {
 }
 
 QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format) {
+    if (format.format == Format::Text) return TextWords(values);
+    constexpr qint64 kWordMax = std::numeric_limits<quint16>::max();
+    constexpr qint64 kDoubleMax = std::numeric_limits<quint32>::max();
     QVector<quint16> words;
-    if (format.format == Format::Text) {
-        const QByteArray text = values.join(' ').toLatin1();
-        for (int i = 0; i < text.size(); i += 2) {
-            const quint8 low = static_cast<quint8>(text[i]);
-            const quint8 high = i + 1 < text.size() ? static_cast<quint8>(text[i + 1]) : 0;
-            words << static_cast<quint16>(high << kByteShift | low);
-        }
-        return words;
-    }
     for (const QString &text : values) {
         switch (format.format) {
             case Format::U32:
+                Split(static_cast<quint32>(Integer(text, 0, kDoubleMax, kDoubleMax, "u32")), format.order,
+                      words);
+                break;
             case Format::S32:
                 Split(static_cast<quint32>(Integer(text, std::numeric_limits<qint32>::min(),
-                                                   std::numeric_limits<quint32>::max())),
+                                                   std::numeric_limits<qint32>::max(), kDoubleMax, "s32")),
                       format.order, words);
                 break;
-            case Format::F32: {
-                bool ok = false;
-                const double value = text.toDouble(&ok);
-                if (!ok || !std::isfinite(value)) Refuse(text, "must be a finite number");
-                Split(BitsOf(static_cast<float>(value)), format.order, words);
+            case Format::F32:
+                Split(Float32Bits(text), format.order, words);
                 break;
-            }
-            default:
+            case Format::S16:
                 words << static_cast<quint16>(Integer(text, std::numeric_limits<qint16>::min(),
-                                                      std::numeric_limits<quint16>::max()));
+                                                      std::numeric_limits<qint16>::max(), kWordMax, "s16"));
+                break;
+            default:
+                words << static_cast<quint16>(
+                    Integer(text, 0, kWordMax, kWordMax, format.format == Format::Hex ? "hex" : "u16"));
         }
     }
     return words;

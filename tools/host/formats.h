@@ -33,14 +33,15 @@ struct Word {
 };
 
 // The shown values of a range of words: one per WordsPerValue words, "-"
-// where a word of it was never read; text is one quoted value, two
-// characters per word, low byte first, "." for what is not printable, "?"
-// for a word never read.
+// where a word of it was never read; text is one quoted value, two ASCII
+// characters per word, low byte first, \0 for NUL, \xNN for other bytes
+// that are not printable, \\ for a backslash, "??" for a word never read.
 QStringList ShowWords(const QVector<Word> &words, const ValueFormat &format);
 
-// Typed values to words: decimal, 0x hex or negative for the integer
-// formats, a number for f32, characters for text (two per word, low byte
-// first, the last word padded with 0). Fails with kExitUsage.
+// Typed values to words: decimal within the format's range or 0x hex bits
+// for the integer formats, a number within float range for f32, printable
+// ASCII for text (two per word, low byte first, the last word padded with
+// 0). Fails with kExitUsage, naming the range.
 QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format);
 
 }  // namespace velmora_host

@@ -27,6 +27,14 @@ inline QString AddressText(int area, int address) {
     return QString::number(address + (AddressedFrom8000(area) ? kHighAddressBase : 0), 16).toUpper();
 }
 
+// The address as every output shows it: hexadecimal, marked so ("0x8100").
+inline QString MarkedAddress(int area, int address) { return "0x" + AddressText(area, address); }
+
+// An address text as typed, with or without the "0x" mark, in the driver's form.
+inline QString UnmarkedAddress(const QString &typed) {
+    return typed.startsWith("0x", Qt::CaseInsensitive) ? typed.mid(2) : typed;
+}
+
 // The points (or words) a request of a frame covers, first and one past the
 // last: read requests of bit areas start at a point and count bytes of 8
 // points, write requests of bit areas count points, word areas count words.

@@ -27,6 +27,11 @@ struct HostError {
 // "velmora-host: ..." line on stderr.
 void PrintLine(const QString &line);
 void PrintError(const QString &message);
+// Like PrintError, for a note that is no warning: not kept as LastMessage.
+void PrintNote(const QString &message);
+// The last message PrintError printed, so that a live screen that redraws
+// over stderr can keep it in sight; empty before the first.
+QString LastMessage();
 
 [[noreturn]] inline void Fail(int exitCode, const QString &message) { throw HostError{exitCode, message}; }
 

@@ -5,6 +5,7 @@
 #include "tools/host/report_build.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMap>
 
 #include <cstdio>
@@ -28,6 +29,20 @@ void Print(const QString &text, FILE *stream) {
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
+// The driver beside the program first, so that a copied host with its
+// library loads that one (or ../lib when installed); then the library of
+// the build tree.
+QString DefaultLibrary() {
+    const QString built = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
+    const QString name = QFileInfo(built).fileName();
+    const QString programDir = QCoreApplication::applicationDirPath();
+    // An installed host finds the library in ../lib.
+    for (const QString &candidate : {programDir + "/" + name, programDir + "/../lib/" + name, built}) {
+        if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+    }
+    return QString();
+}
+
 bool WantsHelp(const QStringList &arguments) {
     return arguments.contains("--help") || arguments.contains("-h") || arguments.contains("help");
 }
@@ -38,7 +53,11 @@ int Main(const QStringList &arguments) {
         return arguments.isEmpty() ? velmora_host::kExitUsage : velmora_host::kExitOk;
     }
     if (arguments.contains("--version")) {
-        Print(velmora_host::VersionText(), stdout);
+        const int lib = static_cast<int>(arguments.indexOf("--lib"));
+        const QString library = lib >= 0 ? arguments.value(lib + 1) : DefaultLibrary();
+        Print(velmora_host::VersionText() +
+                  QString("driver %1\n").arg(library.isEmpty() ? "not found" : library),
+              stdout);
         return velmora_host::kExitOk;
     }
     velmora_host::HostOptions options = velmora_host::ParseOptions(arguments);
@@ -50,8 +69,11 @@ int Main(const QStringList &arguments) {
     if (options.command == "trace" && options.traceFile.isEmpty()) options.traceFile = "-";
     velmora_host::CheckOutputFiles(options);
     if (!options.reportFile.isEmpty()) velmora_host::CheckChartLibrary("--report");
+    if (options.driver.library.isEmpty()) options.driver.library = DefaultLibrary();
     if (options.driver.library.isEmpty())
-        options.driver.library = QStringLiteral(VELMORA_HOST_DEFAULT_LIBRARY);
+        velmora_host::Fail(velmora_host::kExitLibrary,
+                           "no driver library beside the program nor in the build tree; "
+                           "give one with --lib PATH");
     Session session(options);
     velmora_host::InstallStopHandlers();
     return Subcommands().value(options.command)(session);

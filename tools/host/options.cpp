@@ -1,6 +1,7 @@
-// Command-line parsing for velmora-host. Options start with "--" and may
-// stand anywhere; everything else is the subcommand and its arguments, so
-// that negative values ("-5") pass as arguments.
+// Command-line parsing for velmora-host. Options start with "--" (or are
+// one of the short forms of mbpoll's habits, "-p") and may stand anywhere;
+// everything else is the subcommand and its arguments, so that negative
+// values ("-5") pass as arguments.
 #include "tools/host/options.h"
 
 #include "tools/common/files.h"
@@ -131,11 +132,14 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) {
              o.logFormat = ChoiceValue("--log-format", v, {"csv", "json"});
          }},
+        {"--append", false, [](HostOptions &o, const QString &) { o.appendLog = true; }},
+        {"--force", false, [](HostOptions &o, const QString &) { o.forceLog = true; }},
         {"--trace", true, [](HostOptions &o, const QString &v) { o.traceFile = v; }},
         {"--report", true, [](HostOptions &o, const QString &v) { o.reportFile = v; }},
         {"--report-vars", true,
          [](HostOptions &o, const QString &v) { o.reportVars = v.split(',', Qt::SkipEmptyParts); }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
+        {"--lines", false, [](HostOptions &o, const QString &) { o.lines = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
          [](HostOptions &o, const QString &v) {
@@ -177,6 +181,46 @@ int ApplyOption(HostOptions &options, const QStringList &arguments, int i) {
     return i + 1;
 }
 
+// Short forms as users of mbpoll and modpoll type them: "-p DEVICE" is
+// "--port DEVICE", "-1" is "--cycles 1"; "-o FILE" is the report's output
+// ("report INPUT... -o FILE"), the same as "--report FILE".
+struct ShortOption {
+    const char *name;
+    const char *longName;
+    const char *value;  // a fixed value, or nullptr when the next argument is it
+};
+
+const QList<ShortOption> &ShortOptions() {
+    static const QList<ShortOption> table = {
+        {"-p", "--port", nullptr},    {"-b", "--baud", nullptr},   {"-P", "--parity", nullptr},
+        {"-t", "--timeout", nullptr}, {"-l", "--poll", nullptr},   {"-a", "--station", nullptr},
+        {"-1", "--cycles", "1"},      {"-o", "--report", nullptr},
+    };
+    return table;
+}
+
+// "-x" options begin with a letter or are "-1"; "-1" is a value where write
+// takes its values (after AREA and ADDRESS), like any other negative number.
+bool IsShortOption(const QString &argument, const QStringList &positional) {
+    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return false;
+    if (argument == "-1") return !(positional.value(0) == "write" && positional.size() >= 3);
+    return argument[1].isLetter();
+}
+
+// Applies the short option at position i as its long form; returns the next position.
+int ApplyShortOption(HostOptions &options, const QStringList &arguments, int i) {
+    for (const ShortOption &option : ShortOptions()) {
+        if (arguments[i] != QLatin1String(option.name)) continue;
+        if (option.value) {
+            ApplyOption(options, {option.longName, option.value}, 0);
+            return i + 1;
+        }
+        ApplyOption(options, QStringList{option.longName} + arguments.mid(i + 1, 1), 0);
+        return i + 2;
+    }
+    Fail(kExitUsage, QString("unknown option %1 (see --help)").arg(arguments[i]));
+}
+
 }  // namespace
 
 HostOptions ParseOptions(const QStringList &arguments) {
@@ -190,6 +234,8 @@ HostOptions ParseOptions(const QStringList &arguments) {
             ++i;
         } else if (!optionsEnded && argument.startsWith("--")) {
             i = ApplyOption(options, arguments, i);
+        } else if (!optionsEnded && IsShortOption(argument, positional)) {
+            i = ApplyShortOption(options, arguments, i);
         } else {
             positional << argument;
             ++i;
@@ -205,6 +251,9 @@ HostOptions ParseOptions(const QStringList &arguments) {
         Fail(kExitUsage, "--log-format needs --log FILE");
     if (!options.reportVars.isEmpty() && options.reportFile.isEmpty() && options.command != "report")
         Fail(kExitUsage, "--report-vars needs --report FILE");
+    if ((options.appendLog || options.forceLog) && options.logFile.isEmpty())
+        Fail(kExitUsage, QString("%1 needs --log FILE").arg(options.appendLog ? "--append" : "--force"));
+    if (options.appendLog && options.forceLog) Fail(kExitUsage, "--append and --force exclude each other");
     if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
         const QString suffix = QFileInfo(options.logFile).suffix().toLower();
         options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
@@ -223,6 +272,12 @@ void CheckOutputFiles(const HostOptions &options) {
         if (!velmora_tools::Writable(path))
             Fail(kExitUsage, QString("%1 %2: cannot be written").arg(option, path));
     }
+    const QFileInfo log(options.logFile);
+    if (!options.logFile.isEmpty() && log.isFile() && log.size() > 0 && !options.appendLog &&
+        !options.forceLog) {
+        Fail(kExitUsage, QString("--log %1: the file exists; --append adds to it, --force replaces it")
+                             .arg(options.logFile));
+    }
 }
 
 QString VersionText() {
@@ -234,34 +289,46 @@ QString UsageText() {
         "usage: velmora-host SUBCOMMAND [ARGUMENTS] --port DEVICE [OPTIONS]\n"
         "\n"
         "subcommands:\n"
-        "  watch                      live table of the variables and the link\n"
-        "  read AREA ADDRESS COUNT    read a range and print it once every block is answered\n"
-        "  write AREA ADDRESS VALUE.. write values online and wait until the PLC acknowledged them\n"
-        "  once AREA ADDRESS COUNT    one-time read; waits for the driver's callback\n"
-        "  trace                      one line per frame and per reply\n"
-        "  report INPUT... -o FILE    a commissioning report (HTML) from the traces and logs of a run\n"
+        "  watch [VARIABLE...]           live table of the variables and the link\n"
+        "  read AREA ADDRESS COUNT       read a range and print it once every block is answered\n"
+        "  write AREA ADDRESS VALUE...   write values online, wait until the PLC acknowledged them\n"
+        "  once AREA ADDRESS COUNT       one-time read; waits for the driver's callback\n"
+        "  trace [VARIABLE...]           one line per frame and per reply\n"
+        "  report INPUT... -o FILE       a commissioning report (HTML) from the traces and logs of a run\n"
         "\n"
-        "ADDRESS is the driver's hexadecimal address text (areas 3 and 8 from 8000).\n"
-        "COUNT counts points (bits or words); 32-bit formats take two words per value.\n"
+        "AREA is 0 to 10: areas 0 to 6 hold bits, 7 to 10 hold 16-bit words. Points per\n"
+        "area: 0: 2048, 1: 2048, 2: 4096, 3: 33280, 4: 4096, 5: 1024, 6: 1024 bits;\n"
+        "7: 8192, 8: 33280, 9: 1024, 10: 1024 words.\n"
+        "ADDRESS is hexadecimal, with or without 0x (areas 3 and 8 from 8000); outputs\n"
+        "show addresses as AREA:0xADDRESS. COUNT counts points (bits or words); 32-bit\n"
+        "formats take two words per value.\n"
+        "VARIABLE is AREA:ADDRESS[:COUNT][:FORMAT], e.g. 7:0:4 8:8010 1:20:16 7:40:2:f32.\n"
         "\n"
-        "driver:  --lib PATH  --block-limit N (64)  --retry-limit N (3)  --station N (0)\n"
+        "driver:  --lib PATH (default: beside the program, then the build tree)\n"
+        "         --block-limit N (64)  --retry-limit N (3)  -a, --station N (0)\n"
         "         --multi-station (with --tagged)  --tagged  --run-mode N (2, online)\n"
         "         --local-tag N (0)  --vars FILE (JSON variables)\n"
-        "line:    --port DEVICE  --baud N (9600)  --parity none|even|odd|mark|space (none)\n"
-        "         --data-bits 5..8 (8)  --stop-bits 1|1.5|2 (1)  --timeout MS (300)\n"
+        "line:    -p, --port DEVICE  -b, --baud N (9600)\n"
+        "         -P, --parity none|even|odd|mark|space (none)  --data-bits 5..8 (8)\n"
+        "         --stop-bits 1|1.5|2 (1)  -t, --timeout MS (300)\n"
         "         --rs485 (RTS on while sending)  --rts-delay MS (0, before and after a frame)\n"
-        "run:     --seconds S  --frames N  --cycles N  --poll MS (0, pause after each read cycle)\n"
+        "run:     --seconds S  --frames N  --cycles N (read passes)  -1 (= --cycles 1, poll once)\n"
+        "         -l, --poll MS (0; the period from one read pass's start to the next)\n"
         "         --interval MS (400, watch refresh)\n"
         "values:  --format u16|s16|u32|s32|f32|hex|text (u16)  --hex (= --format hex)\n"
         "         --word-order low-first|high-first (low-first, for 32-bit values)\n"
-        "         --full (watch lines with whole arrays)\n"
+        "         --full (watch lines with whole arrays)  --lines (read, once: a value a line)\n"
+        "         ranges: u16 0..65535, s16 -32768..32767, u32 0..4294967295,\n"
+        "         s32 -2147483648..2147483647 (0x hex: the bits), f32 a finite float,\n"
+        "         text printable ASCII (two characters a word, NUL shown as \\0)\n"
         "files:   --dump FILE (values of every variable at the end)\n"
         "         --summary FILE (the summary line, also written to FILE)\n"
-        "         --log FILE (a row per read cycle; CSV, or JSON lines for .json/.jsonl)\n"
-        "         --log-format csv|json  --trace FILE|- (every frame and reply, any subcommand)\n"
-        "         --report FILE (the commissioning report, HTML, at the end of the run)\n"
+        "         --log FILE (a row per read pass; CSV, or JSON lines for .json/.jsonl)\n"
+        "         --log-format csv|json  --append (add to an existing log)  --force (replace it)\n"
+        "         --trace FILE|- (every frame and reply, any subcommand)\n"
+        "         -o, --report FILE (the commissioning report, HTML, at the end of the run)\n"
         "         --report-vars NAME,... (the variables it charts; default the first few)\n"
-        "         --version  --help\n"
+        "         --version  -h, --help\n"
         "\n"
         "values never read show as -, values not read again since a lost link or a\n"
         "dropped frame are marked stale.\n"

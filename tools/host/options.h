@@ -39,6 +39,8 @@ struct HostOptions {
     QString summaryFile;   // the summary line also goes here, for scripts
     QString logFile;       // one row of values per read cycle
     QString logFormat;     // csv or json; empty: from the file's extension
+    bool appendLog = false;  // an existing log is added to
+    bool forceLog = false;   // an existing log is replaced
     QString traceFile;     // trace lines of every exchange; "-" for stdout
     QString reportFile;    // the commissioning report (HTML) written at the end
     QStringList reportVars;  // the variables that the report charts; empty: the first few
@@ -49,6 +51,7 @@ struct HostOptions {
     int pollMs = 0;        // pause after each read cycle
     ValueFormat format;    // of values without a format of their own
     bool full = false;     // plain watch lines with whole arrays
+    bool lines = false;    // read and once: one value per line, led by its address
     QString command;
     QStringList arguments;
 };

@@ -2,12 +2,15 @@
 #include "tools/host/recorders.h"
 
 #include "tools/host/host_error.h"
+#include "tools/host/log_columns.h"
 #include "tools/host/report_live.h"
 #include "tools/host/values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -16,25 +19,69 @@ namespace {
 
 QString Hex(const QByteArray &bytes) { return bytes.isEmpty() ? QString("-") : QString::fromLatin1(bytes.toHex(' ')); }
 
-void OpenOrFail(QFile &file, const QString &path, const char *option) {
-    const bool opened = path == "-" ? file.open(stdout, QIODevice::WriteOnly | QIODevice::Text)
-                                    : (file.setFileName(path), file.open(QIODevice::WriteOnly | QIODevice::Truncate |
-                                                                          QIODevice::Text));
+void OpenOrFail(QFile &file, const QString &path, const char *option, bool append = false) {
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    const bool opened =
+        path == "-" ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(path), file.open(mode));
     if (!opened) Fail(kExitUsage, QString("%1 %2: cannot be written: %3").arg(option, path, file.errorString()));
 }
 
+// RFC 4180: a cell with a comma, a quote or a line break is quoted, its quotes doubled.
 QString CsvCell(const QString &value) {
-    if (value == "-") return QString();
-    if (!value.contains(',') && !value.contains('"')) return value;
+    static const QRegularExpression special("[,\"\r\n]");
+    if (!value.contains(special)) return value;
     return '"' + QString(value).replace("\"", "\"\"") + '"';
 }
 
-QJsonValue JsonValueOf(const QString &shown, const ValueFormat &format, bool bits) {
+QString CsvLine(const QStringList &cells) {
+    QStringList quoted;
+    for (const QString &cell : cells) quoted << CsvCell(cell);
+    return quoted.join(',');
+}
+
+bool IsText(const HostVariable &variable) {
+    return !IsBitArea(variable.area) && variable.format.format == Format::Text;
+}
+
+// A shown value as a log keeps it: text without its display quotes, empty for "-".
+QString LoggedValue(const QString &shown, const HostVariable &variable) {
+    if (shown == "-") return QString();
+    return IsText(variable) ? shown.mid(1, shown.size() - 2) : shown;
+}
+
+QJsonValue JsonValueOf(const QString &shown, const HostVariable &variable) {
     if (shown == "-") return QJsonValue();
-    if (!bits && (format.format == Format::Hex || format.format == Format::Text)) {
-        return format.format == Format::Text ? QJsonValue(shown.mid(1, shown.size() - 2)) : QJsonValue(shown);
-    }
+    if (IsText(variable) || (!IsBitArea(variable.area) && variable.format.format == Format::Hex))
+        return QJsonValue(LoggedValue(shown, variable));
     return QJsonValue(shown.toDouble());
+}
+
+// The pass's own cells of a log row, named by PassColumns() in its order.
+QList<QPair<QString, QJsonValue>> PassFields(const PassRecord &pass, const QStringList &stale,
+                                             const QStringList &unread) {
+    const QList<QJsonValue> cells{WallClockText(pass.endUs),
+                                  pass.index,
+                                  QString::number(pass.ms, 'f', 3).toDouble(),
+                                  pass.counts.frames,
+                                  pass.counts.retries,
+                                  pass.counts.drops,
+                                  pass.counts.late,
+                                  QJsonArray::fromStringList(stale),
+                                  QJsonArray::fromStringList(unread)};
+    QList<QPair<QString, QJsonValue>> fields;
+    for (int i = 0; i < cells.size(); ++i) fields << qMakePair(PassColumns().value(i), cells[i]);
+    return fields;
+}
+
+QString CsvText(const QJsonValue &value) {
+    if (value.isArray()) {
+        QStringList names;
+        for (const QJsonValue &name : value.toArray()) names << name.toString();
+        return names.join(' ');
+    }
+    if (value.isString()) return value.toString();
+    return QString::number(value.toDouble(), 'g', 15);
 }
 
 QStringList Columns(const HostVariable &variable, int values) {
@@ -70,10 +117,9 @@ QString ResultName(int resultCode) {
 
 Tracer::Tracer(const QString &path, CommLoop &loop) {
     OpenOrFail(file, path, "--trace");
-    loop.OnExchange([this](const ExchangeRecord &record) {
-        Write(TxLine(record));
-        Write(RxLine(record));
-    });
+    // tx as the bytes go out, so that a long wait shows the frame in flight.
+    loop.OnSend([this](const ExchangeRecord &record) { Write(TxLine(record)); });
+    loop.OnExchange([this](const ExchangeRecord &record) { Write(RxLine(record)); });
     loop.OnDiscard([this](const QByteArray &bytes, bool late) {
         Write(QString("discard t=%1 reason=%2 len=%3 %4")
                   .arg(WallClockText(WallClockUs()), late ? "late" : "leftover")
@@ -81,7 +127,7 @@ Tracer::Tracer(const QString &path, CommLoop &loop) {
                   .arg(Hex(bytes)));
     });
     loop.OnLinkEvent([this](const QString &event) { Write(QString("%1 t=%2").arg(event, WallClockText(WallClockUs()))); });
-    loop.OnCycle([this, &loop] { Write(PassLine(loop)); });
+    loop.OnPass([this](const PassRecord &pass) { Write(PassLine(pass)); });
     loop.OnLate([this](int station) { Write(LateLine(station)); });
 }
 
@@ -92,7 +138,7 @@ QString Tracer::TxLine(const ExchangeRecord &record) {
         .arg(request.station)
         .arg(request.direction == velmora::kDirectionRead ? "read" : "write")
         .arg(request.area)
-        .arg(AddressText(request.area, request.address))
+        .arg(MarkedAddress(request.area, request.address))
         .arg(request.count)
         .arg(record.frame.size())
         .arg(Hex(record.frame));
@@ -113,58 +159,75 @@ void Tracer::Write(const QString &line) {
     file.flush();
 }
 
-CycleLog::CycleLog(const QString &path, const QString &format, DriverBinding &binding, CommLoop &commLoop,
-                   const QList<HostVariable> &logged)
+CycleLog::CycleLog(const QString &path, const QString &format, bool append, DriverBinding &binding,
+                   CommLoop &commLoop, const QList<HostVariable> &logged)
     : json(format == "json"), driver(binding), loop(commLoop), variables(logged) {
-    OpenOrFail(file, path, "--log");
-    if (!json) {
-        QStringList header{"time", "cycle"};
-        for (const HostVariable &variable : variables) {
-            const RangeValues none = ReadRange(driver, PointStates(), variable);
-            header << Columns(variable, static_cast<int>(ShowValues(variable, none).size()));
+    QFile existing(path);
+    const bool appending = append && existing.size() > 0;
+    if (appending && !json && existing.open(QIODevice::ReadOnly)) {
+        const QString header = QString::fromUtf8(existing.readLine()).trimmed();
+        if (header != CsvHeader()) {
+            Fail(kExitUsage, QString("--log %1 --append: the file has other columns than this run's (%2)")
+                                 .arg(path, CsvHeader()));
         }
-        header << "stale";
-        file.write(header.join(',').toLocal8Bit() + '\n');
+    }
+    OpenOrFail(file, path, "--log", append);
+    if (!json && !appending) {
+        file.write(CsvHeader().toUtf8() + '\n');
         file.flush();
     }
-    loop.OnCycle([this] { WriteRow(); });
+    loop.OnPass([this](const PassRecord &pass) { WriteRow(pass); });
 }
 
-void CycleLog::WriteRow() {
-    const QString time = WallClockText(WallClockUs());
-    file.write((json ? JsonRow(time) : CsvRow(time)).toLocal8Bit() + '\n');
+QString CycleLog::CsvHeader() const {
+    QStringList header;
+    for (const auto &field : PassFields(PassRecord(), {}, {})) header << field.first;
+    for (const HostVariable &variable : variables) {
+        const RangeValues none = ReadRange(driver, PointStates(), variable);
+        header << Columns(variable, static_cast<int>(ShowValues(variable, none).size()));
+    }
+    return CsvLine(header);
+}
+
+void CycleLog::WriteRow(const PassRecord &pass) {
+    file.write((json ? JsonRow(pass) : CsvRow(pass)).toUtf8() + '\n');
     file.flush();
 }
 
-QString CycleLog::CsvRow(const QString &time) {
-    QStringList cells{time, QString::number(loop.Cycles())};
+QString CycleLog::CsvRow(const PassRecord &pass) {
+    QStringList cells;
     QStringList stale;
+    QStringList unread;
+    QStringList values;
     for (const HostVariable &variable : variables) {
-        const RangeValues values = ReadRange(driver, loop.States(), variable);
-        for (const QString &shown : ShowValues(variable, values)) cells << CsvCell(shown);
-        if (values.stale) stale << variable.name;
+        const RangeValues range = ReadRange(driver, loop.States(), variable);
+        for (const QString &shown : ShowValues(variable, range)) values << LoggedValue(shown, variable);
+        if (range.stale) stale << variable.name;
+        if (range.NoneRead()) unread << variable.name;
     }
-    cells << stale.join(' ');
-    return cells.join(',');
+    for (const auto &field : PassFields(pass, stale, unread)) cells << CsvText(field.second);
+    return CsvLine(cells + values);
 }
 
-QString CycleLog::JsonRow(const QString &time) {
+QString CycleLog::JsonRow(const PassRecord &pass) {
     QJsonObject shownValues;
-    QJsonArray stale;
+    QStringList stale;
+    QStringList unread;
     for (const HostVariable &variable : variables) {
-        const RangeValues values = ReadRange(driver, loop.States(), variable);
-        const QStringList shown = ShowValues(variable, values);
-        const bool bits = IsBitArea(variable.area);
+        const RangeValues range = ReadRange(driver, loop.States(), variable);
+        const QStringList shown = ShowValues(variable, range);
         if (shown.size() == 1) {
-            shownValues[variable.name] = JsonValueOf(shown.first(), variable.format, bits);
+            shownValues[variable.name] = JsonValueOf(shown.first(), variable);
         } else {
             QJsonArray array;
-            for (const QString &one : shown) array << JsonValueOf(one, variable.format, bits);
+            for (const QString &one : shown) array << JsonValueOf(one, variable);
             shownValues[variable.name] = array;
         }
-        if (values.stale) stale << variable.name;
+        if (range.stale) stale << variable.name;
+        if (range.NoneRead()) unread << variable.name;
     }
-    const QJsonObject row{{"time", time}, {"cycle", loop.Cycles()}, {"values", shownValues}, {"stale", stale}};
+    QJsonObject row{{"values", shownValues}};
+    for (const auto &field : PassFields(pass, stale, unread)) row[field.first] = field.second;
     return QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
 }
 

@@ -32,23 +32,28 @@ private:
     QFile file;
 };
 
-// A row of every variable's values after each read cycle, CSV with a header
-// or JSON lines; values never read are empty (CSV) or null (JSON).
+// A row after each read pass: the pass's own columns (PassFields), then every
+// variable's values; CSV (RFC 4180) with a header, or JSON lines. Values
+// never read are empty (CSV) or null (JSON). An existing file is appended to
+// with `append` (its header must be the same), otherwise it is replaced.
 class CycleLog {
 public:
-    CycleLog(const QString &path, const QString &format, DriverBinding &driver, CommLoop &loop,
+    CycleLog(const QString &path, const QString &format, bool append, DriverBinding &driver, CommLoop &loop,
              const QList<HostVariable> &variables);
 
+    // "time,cycle,pass_ms,...": the header of the CSV form.
+    QString CsvHeader() const;
+
 private:
-    void WriteRow();
-    QString CsvRow(const QString &time);
-    QString JsonRow(const QString &time);
+    void WriteRow(const PassRecord &pass);
+    QString CsvRow(const PassRecord &pass);
+    QString JsonRow(const PassRecord &pass);
 
     QFile file;
     const bool json;
     DriverBinding &driver;
     CommLoop &loop;
-    const QList<HostVariable> &variables;
+    const QList<HostVariable> variables;
 };
 
 }  // namespace velmora_host

@@ -10,16 +10,9 @@
 namespace velmora_host {
 
 int RunReport(const HostOptions &options) {
-    QStringList inputs;
-    QString output = options.reportFile;
-    const QStringList &arguments = options.arguments;
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o" && i + 1 < arguments.size()) {
-            output = arguments[++i];
-        } else {
-            inputs << arguments[i];
-        }
-    }
+    // -o FILE is --report FILE (a short option): what is left are the inputs.
+    const QStringList &inputs = options.arguments;
+    const QString &output = options.reportFile;
     if (inputs.isEmpty() || output.isEmpty()) Fail(kExitUsage, "usage: report INPUT... -o FILE");
     CheckChartLibrary("report");
     if (!velmora_tools::Writable(output)) Fail(kExitUsage, QString("-o %1: cannot be written").arg(output));

@@ -3,6 +3,7 @@
 
 #include "driver/codes.h"
 #include "tools/host/host_error.h"
+#include "tools/host/log_columns.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -129,7 +130,7 @@ void ReadCsvLog(QFile &file, LogReader &reader) {
             staleAt = header.indexOf("stale");
             QStringList names;
             for (int i = 0; i < header.size(); ++i) {
-                if (i == timeAt || i == staleAt || header[i] == "cycle") continue;
+                if (PassColumns().contains(header[i])) continue;  // the pass's own, no values
                 valueAt << i;
                 names << header[i];
             }

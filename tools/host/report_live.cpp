@@ -86,17 +86,17 @@ QString VariableLine(const HostVariable &variable) {
         .arg(Quoted(variable.name))
         .arg(variable.station)
         .arg(variable.area)
-        .arg(variable.addressText)
+        .arg(MarkedAddress(variable.area, variable.address))
         .arg(variable.count)
         .arg(FormatName(variable));
 }
 
-QString PassLine(const CommLoop &loop) {
+QString PassLine(const PassRecord &pass) {
     return QString("pass t=%1 cycle=%2 ms=%3 line_ms=%4")
-        .arg(WallClockText(WallClockUs()))
-        .arg(loop.Cycles())
-        .arg(loop.LastCycleMs(), 0, 'f', 3)
-        .arg(loop.LastCycleLineMs(), 0, 'f', 3);
+        .arg(WallClockText(pass.endUs))
+        .arg(pass.index)
+        .arg(pass.ms, 0, 'f', 3)
+        .arg(pass.lineMs, 0, 'f', 3);
 }
 
 QString LateLine(int station) {
@@ -148,21 +148,18 @@ ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &bindin
     loop.OnLinkEvent([this](const QString &event) {
         const bool lost = event.startsWith("link lost");
         if (lost || event.startsWith("link reopened")) record.links << LinkEvent{WallClockUs(), lost, event};
-        if (lost) AddRow();  // every value is stale from here until read again
+        if (lost) AddRow(WallClockUs());  // every value is stale from here until read again
     });
-    loop.OnCycle([this] {
-        const qint64 now = WallClockUs();
-        record.passes << PassEvent{now, static_cast<float>(loop.LastCycleMs()),
-                                   static_cast<float>(loop.LastCycleLineMs())};
-        AddRow();
+    loop.OnPass([this](const PassRecord &pass) {
+        record.passes << PassEvent{pass.endUs, static_cast<float>(pass.ms), static_cast<float>(pass.lineMs)};
+        AddRow(pass.endUs);
     });
 }
 
 // The charted values after a pass, as the log's row would show them.
-void ReportRecorder::AddRow() {
-    const qint64 now = WallClockUs();
-    record.rowTimes << now;
-    record.Span(now);
+void ReportRecorder::AddRow(qint64 atUs) {
+    record.rowTimes << atUs;
+    record.Span(atUs);
     QMap<const HostVariable *, QStringList> shown;
     QMap<const HostVariable *, bool> stale;
     for (int i = 0; i < record.columns.size(); ++i) {

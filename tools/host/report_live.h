@@ -17,10 +17,11 @@ QList<QPair<QString, QString>> RunSettings(const HostOptions &options, const QLi
 
 // "run t=... key=value ...": values with spaces or quotes in double quotes.
 QString RunLine(const QList<QPair<QString, QString>> &settings);
-// "var name=N station=S area=A address=TEXT count=N format=F" (F "bits" for bit areas).
+// "var name=N station=S area=A address=0xADDRESS count=N format=F" (F "bits" for bit areas).
 QString VariableLine(const HostVariable &variable);
-// "pass t=... cycle=N ms=X line_ms=Y": the pass that just ended.
-QString PassLine(const CommLoop &loop);
+// "pass t=... cycle=N ms=X line_ms=Y": a read pass as the host counted it,
+// at the time its last reply was judged.
+QString PassLine(const PassRecord &pass);
 // "late t=... station=S": a late reply counted.
 QString LateLine(int station);
 // "summary t=... frames=..." from the host's summary line.
@@ -35,7 +36,7 @@ public:
     void Write(const QString &path, const QString &summaryLine);
 
 private:
-    void AddRow();
+    void AddRow(qint64 atUs);
 
     DriverBinding &driver;
     CommLoop &loop;

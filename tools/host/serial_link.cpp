@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <utility>
@@ -31,6 +32,7 @@ bool IsPseudoTerminal(const QString &path) {
 
 SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> stopCheck)
     : settings(lineSettings), stopRequested(std::move(stopCheck)) {
+    clock.start();
     if (settings.port.isEmpty()) Fail(kExitUsage, "no serial port given (--port DEVICE)");
     if (!Open()) Fail(kExitPort, QString("serial port %1 does not open: %2").arg(settings.port, lastError));
 }
@@ -145,7 +147,12 @@ bool SerialLink::Lost() {
     return true;
 }
 
+// Only when input waits: flushing an empty line is kernel work on every frame.
 void SerialLink::DiscardInput() {
+    int waiting = 0;
+    if (port.bytesAvailable() == 0 && ioctl(static_cast<int>(port.handle()), FIONREAD, &waiting) == 0 &&
+        waiting == 0)
+        return;
     port.readAll();
     port.clear(QSerialPort::Input);
 }
@@ -173,6 +180,7 @@ bool SerialLink::WaitForOutput(qint64 ms) {
 }
 
 void SerialLink::Pause(int ms) {
+    replyEndNs = -1;
     QElapsedTimer clock;
     clock.start();
     while (!Stopping()) {
@@ -188,6 +196,7 @@ void SerialLink::Pause(int ms) {
 bool SerialLink::DrainToLine() { return tcdrain(static_cast<int>(port.handle())) == 0; }
 
 QByteArray SerialLink::ReadWithin(int ms) {
+    replyEndNs = -1;
     if (!port.isOpen()) return {};
     QByteArray bytes = port.readAll();
     if (!bytes.isEmpty()) return bytes;
@@ -216,11 +225,16 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
             if (Stopping()) return End::kStopped;
         }
     }
+    if (replyEndNs >= 0) {
+        hostGapNsSum += this->clock.nsecsElapsed() - replyEndNs;
+        ++hostGaps;
+    }
     if (settings.rs485 && rtsUsable) {
         DrainToLine();
         if (settings.rtsDelayMs > 0) Pause(settings.rtsDelayMs);
         SetRts(false);
     }
+    if (onSent) onSent();  // after RTS is off: the PLC may answer at once
     while (reply.size() < replyLength) {
         reply += port.read(replyLength - reply.size());
         if (reply.size() >= replyLength) break;
@@ -233,6 +247,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
     }
     if (responseMs && reply.size() >= replyLength)
         *responseMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
+    replyEndNs = this->clock.nsecsElapsed();
     return End::kDone;
 }
 

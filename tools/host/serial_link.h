@@ -5,6 +5,7 @@
 #include "tools/host/options.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSerialPort>
 
 #include <functional>
@@ -38,6 +39,9 @@ public:
     int TimeoutMs() const { return settings.timeoutMs; }
     // What the bytes need on the line at its baud rate and character frame.
     double LineMs(qint64 bytes) const;
+    // The host's own time per exchange: from a reply's end to the next frame
+    // written, over exchanges that follow each other without a pause; in µs.
+    double HostUsPerExchange() const { return hostGaps ? hostGapNsSum / 1000.0 / hostGaps : 0.0; }
 
     bool IsOpen() const { return port.isOpen(); }
     // Tries to open the port again after it was lost.
@@ -48,6 +52,9 @@ public:
     // Called between the short slices of every wait, so that a display goes
     // on however long the line keeps the host waiting.
     std::function<void()> onWait;
+    // Called once a frame has gone out, while its reply is on the line: the
+    // time for a display, so that it does not add to the host's time.
+    std::function<void()> onSent;
 
 private:
     bool Open();
@@ -73,6 +80,10 @@ private:
     bool pseudoTerminal = false;
     bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
     bool rtsUsable = true;
+    QElapsedTimer clock;
+    qint64 replyEndNs = -1;  // when the last reply ended; -1 after a pause or a wait for a quiet line
+    qint64 hostGapNsSum = 0;
+    qint64 hostGaps = 0;
 };
 
 }  // namespace velmora_host

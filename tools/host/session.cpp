@@ -18,6 +18,27 @@ extern "C" void OnStopSignal(int) { stopSignal = 1; }
 
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr qint64 kNoFrameMs = 1000;  // how long a driver may have nothing to send while work is pending
+constexpr qint64 kNothingAcceptedMs = 3000;  // after this long without any accepted reply, say what to check
+constexpr qint64 kUnreadAfterPasses = 2;     // passes after which values never read are worth a warning
+constexpr int kNamesTold = 5;
+
+// Without --multi-station the driver reads every variable from --station;
+// a variable of another station would never be read.
+void CheckStationsReachable(const QList<HostVariable> &variables, const HostOptions &options) {
+    if (options.driver.multiStation) return;
+    for (const HostVariable &variable : variables) {
+        if (variable.station == options.driver.station) continue;
+        Fail(kExitVariables,
+             QString("%1: \"%2\" has station %3, which cannot be reached: without --multi-station every "
+                     "variable is read from --station %4%5")
+                 .arg(options.varsFile, variable.name)
+                 .arg(variable.station)
+                 .arg(options.driver.station)
+                 .arg(options.driver.tagged ? " (use --multi-station for several stations)"
+                                            : " (PLC frames carry no station; several stations need "
+                                              "--tagged --multi-station)"));
+    }
+}
 
 }  // namespace
 
@@ -29,6 +50,7 @@ void InstallStopHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the run with its summary
 }
 
 void PrintLine(const QString &line) {
@@ -37,7 +59,21 @@ void PrintLine(const QString &line) {
     fflush(stdout);
 }
 
+namespace {
+QString &LastMessageText() {
+    static QString text;
+    return text;
+}
+}  // namespace
+
+QString LastMessage() { return LastMessageText(); }
+
 void PrintError(const QString &message) {
+    LastMessageText() = message;
+    PrintNote(message);
+}
+
+void PrintNote(const QString &message) {
     const QByteArray bytes = QString("velmora-host: %1\n").arg(message).toLocal8Bit();
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     fflush(stderr);
@@ -64,39 +100,120 @@ int Session::CountArgument(const QString &text) {
     return count;
 }
 
-HostVariable Session::RangeArgument(const QStringList &arguments, int count, const QString &name) {
+HostVariable Session::MakeRange(int area, const QString &typedAddress, int count, const QString &name,
+                                const ValueFormat &format) {
     HostVariable range;
     range.name = name;
-    range.area = AreaArgument(arguments.value(0));
-    range.addressText = arguments.value(1);
+    range.area = area;
+    range.addressText = UnmarkedAddress(typedAddress);
     range.count = count;
     range.station = options.driver.station;
-    range.format = IsBitArea(range.area) ? ValueFormat() : options.format;
-    const QString where = QString("%1 %2 %3").arg(name).arg(range.area).arg(range.addressText);
+    range.format = IsBitArea(range.area) ? ValueFormat() : format;
+    const QString where = QString("%1 %2 %3").arg(name).arg(range.area).arg(typedAddress);
     range.address = ResolveAddress(driver, range.area, range.addressText, count, kExitAddress, where);
     CheckFormatFits(range.area, count, range.format, kExitUsage, where);
     return range;
 }
 
+HostVariable Session::RangeArgument(const QStringList &arguments, int count, const QString &name) {
+    return MakeRange(AreaArgument(arguments.value(0)), arguments.value(1), count, name, options.format);
+}
+
+QList<HostVariable> Session::VariableArguments(const QStringList &arguments) {
+    QList<HostVariable> typed;
+    for (const QString &argument : arguments) {
+        QStringList parts = argument.split(':');
+        const QString where = QString("variable %1").arg(argument);
+        if (parts.size() < 2 || parts.size() > 4)
+            Fail(kExitUsage, where + ": needs the form AREA:ADDRESS[:COUNT][:FORMAT], such as 7:40:2:f32");
+        ValueFormat format = options.format;
+        if (parts.size() > 2 && ParseFormat(parts.last(), &format.format)) parts.removeLast();
+        if (parts.size() > 3)
+            Fail(kExitUsage,
+                 QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
+        const int area = AreaArgument(parts[0]);
+        if (IsBitArea(area)) format = ValueFormat();
+        const int count = parts.size() > 2 ? CountArgument(parts[2]) : WordsPerValue(format.format);
+        const HostVariable variable = MakeRange(area, parts[1], count, argument, format);
+        for (const HostVariable &other : typed)
+            if (other.name == argument) Fail(kExitUsage, where + ": is given twice");
+        typed << variable;
+    }
+    return typed;
+}
+
 void Session::LoadVariablesAndOpenLink() {
     if (!options.varsFile.isEmpty())
         variables = LoadVariables(driver, options.varsFile, options.driver.station, options.format);
+    CheckStationsReachable(variables, options);
+    if (!options.driver.tagged && options.driver.station != 0) {
+        PrintError(
+            QString("PLC frames carry no station: --station %1 only labels the counts; the PLC on the line "
+                    "answers whatever its station")
+                .arg(options.driver.station));
+    }
     link = std::make_unique<SerialLink>(options.line, StopRequested);
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });
-    if (!options.traceFile.isEmpty()) {
-        tracer = std::make_unique<Tracer>(options.traceFile, *loop);
-        tracer->Write(RunLine(RunSettings(options, variables)));
-        for (const HostVariable &variable : variables) tracer->Write(VariableLine(variable));
-    }
-    if (!options.reportFile.isEmpty())
-        report = std::make_unique<ReportRecorder>(options, driver, *loop, variables);
-    if (!options.logFile.isEmpty())
-        log = std::make_unique<CycleLog>(options.logFile, options.logFormat, driver, *loop, variables);
+    loop->OnPass([this](const PassRecord &) { AdviseOnPass(); });
+    if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
 }
 
-void Session::StartReading(const QList<HostVariable> &extra) {
-    HandVariablesToDriver(driver, variables + extra);
+void Session::AnnounceDriver() {
+    PrintNote(QString("driver %1, line %2").arg(driver.Path(), link->Describe()));
+}
+
+// The trace's header and the report know every variable that the log has,
+// command-line variables and the subcommand's ranges included.
+void Session::StartReading(const QList<HostVariable> &extra, const QList<HostVariable> &logged) {
+    const QList<HostVariable> all = variables + extra + logged;
+    if (tracer) {
+        tracer->Write(RunLine(RunSettings(options, all)));
+        for (const HostVariable &variable : all) tracer->Write(VariableLine(variable));
+    }
+    if (!options.reportFile.isEmpty()) report = std::make_unique<ReportRecorder>(options, driver, *loop, all);
+    if (!options.logFile.isEmpty())
+        log = std::make_unique<CycleLog>(options.logFile, options.logFormat, options.appendLog, driver, *loop,
+                                         all);
+    loop->SetReadBlocks(HandVariablesToDriver(driver, variables + extra));
+}
+
+QString Session::NothingAcceptedAdvice() const {
+    const StationStats totals = loop->Totals();
+    if (totals.frames == 0 || totals.accepted > 0) return QString();
+    return QString(
+               "no reply accepted after %1 frame(s): check the frame family (%2; --tagged switches), "
+               "--baud %3, --parity %4 and the PLC's station (%5)")
+        .arg(totals.frames)
+        .arg(options.driver.tagged ? "tagged frames" : "PLC frames")
+        .arg(options.line.baud)
+        .arg(options.line.parity)
+        .arg(options.driver.tagged ? QString("--station %1").arg(options.driver.station)
+                                   : QString("PLC frames carry none"));
+}
+
+void Session::Advise() {
+    if (nothingAcceptedTold || loop->ElapsedMs() < kNothingAcceptedMs) return;
+    const QString advice = NothingAcceptedAdvice();
+    if (advice.isEmpty()) return;
+    nothingAcceptedTold = true;
+    PrintError(advice);
+}
+
+void Session::AdviseOnPass() {
+    if (unreadTold || loop->Cycles() != kUnreadAfterPasses || loop->Totals().accepted == 0) return;
+    QStringList unread;
+    for (const HostVariable &range : variables)
+        if (Values(range).NoneRead()) unread << range.name;
+    if (unread.isEmpty()) return;
+    unreadTold = true;
+    const QString more =
+        unread.size() > kNamesTold ? QString(" and %1 more").arg(unread.size() - kNamesTold) : "";
+    PrintError(
+        QString("%1%2 still unread after %3 passes although other frames are accepted: their reads are "
+                "given up (see --trace)")
+            .arg(QStringList(unread.mid(0, kNamesTold)).join(", "), more)
+            .arg(loop->Cycles()));
 }
 
 bool Session::LimitReached() const {
@@ -109,14 +226,16 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     const double seconds = options.seconds > 0 ? options.seconds : defaultSeconds;
     const qint64 limitMs = static_cast<qint64>(seconds * kMillisecondsPerSecond);
     link->onWait = tick;
+    link->onSent = tick;
     for (;;) {
         if (done && done()) return End::kDone;
         if (StopRequested()) return End::kStopped;
         if (LimitReached()) return End::kLimit;
         if (limitMs > 0 && loop->ElapsedMs() >= limitMs) return End::kTimedOut;
         if (done && loop->IdleMs() >= kNoFrameMs) return End::kNoFrame;
-        loop->Step();
-        if (tick) tick();
+        const Turn turn = loop->Step();
+        Advise();
+        if (tick && turn != Turn::kExchanged) tick();
     }
 }
 
@@ -169,10 +288,27 @@ int Finish(Session &session, int exitCode, const QString &error, const QList<Hos
     return exitCode;
 }
 
+int FinishLoopRun(Session &session) {
+    const StationStats totals = session.loop->Totals();
+    if (totals.accepted > 0) return Finish(session, kExitOk);
+    if (session.loop->StoppedInExchange()) {
+        return Finish(
+            session, kExitCommFailed,
+            QString("interrupted while waiting for a reply (%1 frame(s) judged before)").arg(totals.frames));
+    }
+    if (totals.frames == 0) return Finish(session, kExitCommFailed, "the driver sent no frame");
+    return Finish(session, kExitCommFailed,
+                  "no reply was accepted; " + session.NothingAcceptedAdvice().section(": ", 1));
+}
+
 int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra) {
     switch (end) {
         case Session::End::kStopped:
-            return Finish(session, kExitInterrupted, what + ": interrupted", extra);
+            return Finish(
+                session, kExitInterrupted,
+                what + (session.loop->StoppedInExchange() ? ": interrupted while waiting for a reply"
+                                                          : ": interrupted"),
+                extra);
         case Session::End::kNoFrame:
             return Finish(session, kExitCommFailed,
                           QString("%1: the driver sends no frame (%2 frame(s) so far)")

@@ -32,14 +32,20 @@ public:
     // AREA ADDRESS [COUNT] from the subcommand's arguments, checked by the
     // driver's rules (kExitUsage, kExitAddress).
     HostVariable RangeArgument(const QStringList &arguments, int count, const QString &name);
+    // Variables typed as AREA:ADDRESS[:COUNT][:FORMAT] ("7:40:2:f32"), named
+    // as typed (kExitUsage, kExitAddress).
+    QList<HostVariable> VariableArguments(const QStringList &arguments);
     int AreaArgument(const QString &text);
     int CountArgument(const QString &text);
 
-    // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace
-    // and log files.
+    // Reads --vars (kExitVariables), opens the port (kExitPort) and the trace.
     void LoadVariablesAndOpenLink();
-    // Hands the variables, and `extra` ranges, to the driver as its read list.
-    void StartReading(const QList<HostVariable> &extra = {});
+    // Says on stderr which driver library runs on which line.
+    void AnnounceDriver();
+    // Hands the variables, and `extra` ranges, to the driver as its read list;
+    // writes the trace's run and var lines and opens the log and the report's
+    // record, all of the variables and of `extra` and `logged` ranges.
+    void StartReading(const QList<HostVariable> &extra = {}, const QList<HostVariable> &logged = {});
 
     // kNoFrame: the driver had nothing to send for a while although `done`
     // does not hold yet.
@@ -66,18 +72,33 @@ public:
     std::unique_ptr<SerialLink> link;
     std::unique_ptr<CommLoop> loop;
 
+    // What to check when no reply was ever accepted; empty otherwise.
+    QString NothingAcceptedAdvice() const;
+
 private:
+    HostVariable MakeRange(int area, const QString &typedAddress, int count, const QString &name,
+                           const ValueFormat &format);
     bool LimitReached() const;
+    // Tells once what to check when nothing is accepted for a while, and
+    // when values stay unread while other frames are accepted.
+    void Advise();
+    void AdviseOnPass();
 
     std::unique_ptr<Tracer> tracer;
     std::unique_ptr<CycleLog> log;
     std::unique_ptr<ReportRecorder> report;
+    bool nothingAcceptedTold = false;
+    bool unreadTold = false;
 };
 
 // Ends a subcommand that ran the loop: dump, summary, and the error if any.
 // A run that would end well but lost the link ends with kExitLinkLost.
 int Finish(Session &session, int exitCode, const QString &error = QString(),
            const QList<HostVariable> &extra = {});
+
+// The end of watch and trace: what went wrong when no frame was sent or no
+// reply accepted, said so that a dead line does not look like a driver fault.
+int FinishLoopRun(Session &session);
 
 // The message and exit code of a run that did not reach its end.
 int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra = {});

@@ -63,16 +63,17 @@ QStringList ShowValues(const HostVariable &range, const RangeValues &values) {
     return shown;
 }
 
-QStringList FormatRows(const HostVariable &range, const RangeValues &values) {
+QStringList FormatRows(const HostVariable &range, const RangeValues &values, bool oneValuePerLine) {
+    const int valuesPerRow = oneValuePerLine ? 1 : kValuesPerRow;
     const QStringList shown = ShowValues(range, values);
     const int pointsPerValue =
         IsBitArea(range.area) || range.format.format == Format::Text ? 1 : WordsPerValue(range.format.format);
     QStringList rows;
-    for (int start = 0; start < shown.size(); start += kValuesPerRow) {
+    for (int start = 0; start < shown.size(); start += valuesPerRow) {
         rows << QString("%1:%2  %3")
                     .arg(range.area)
-                    .arg(AddressText(range.area, range.address + start * pointsPerValue),
-                         shown.mid(start, kValuesPerRow).join(' '));
+                    .arg(MarkedAddress(range.area, range.address + start * pointsPerValue),
+                         shown.mid(start, valuesPerRow).join(' '));
     }
     if (!rows.isEmpty()) rows.last() += StaleMark(values);
     return rows;
@@ -104,7 +105,7 @@ QString DumpLine(const HostVariable &range, const RangeValues &values) {
     return QString("station %1 area %2 address %3 count %4 values %5 name %6 state %7")
         .arg(range.station)
         .arg(range.area)
-        .arg(range.addressText)
+        .arg(MarkedAddress(range.area, range.address))
         .arg(range.count)
         .arg(digits.isEmpty() ? "-" : digits, range.name, StateText(values));
 }

@@ -31,9 +31,10 @@ RangeValues ReadRange(DriverBinding &driver, const PointStates &states, const Ho
 // what was never read.
 QStringList ShowValues(const HostVariable &range, const RangeValues &values);
 
-// Rows of up to sixteen values, each row led by its address: "7:0100  1 2 3",
-// and " (stale)" after the last row of stale values.
-QStringList FormatRows(const HostVariable &range, const RangeValues &values);
+// Rows of up to sixteen values (one with `oneValuePerLine`), each row led by
+// its area and hexadecimal address: "7:0x100  1 2 3", and " (stale)" after
+// the last row of stale values.
+QStringList FormatRows(const HostVariable &range, const RangeValues &values, bool oneValuePerLine = false);
 
 // The values joined by commas; with maxValues > 0 only the first few, then
 // ",...(N)". Stale values end in "(stale)".
@@ -42,7 +43,7 @@ QString FormatBrief(const HostVariable &range, const RangeValues &values, int ma
 // "read", "stale", "not-read" or "partly-read".
 QString StateText(const RangeValues &values);
 
-// "station S area A address TEXT count N values V name NAME state STATE", V
+// "station S area A address 0xHEX count N values V name NAME state STATE", V
 // one digit per bit point and four hex digits per word, "-" (or "----") for
 // what was never read.
 QString DumpLine(const HostVariable &range, const RangeValues &values);

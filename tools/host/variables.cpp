@@ -90,10 +90,12 @@ HostVariable ParseEntry(DriverBinding &driver, const QJsonValue &value, int inde
     }
     where += QString(" (\"%1\")").arg(variable.name);
     variable.area = IntegerField(entry, "area", -1, 0, kLastArea, where);
-    variable.addressText = TextField(entry, "address", where);
+    variable.addressText = UnmarkedAddress(TextField(entry, "address", where));
     variable.count = IntegerField(entry, "count", 1, 1, kAreaSize[variable.area], where);
     variable.station = IntegerField(entry, "station", defaultStation, 0, kMaxStation, where);
     const bool ownFormat = entry.contains("format") || entry.contains("word_order");
+    if (ownFormat && IsBitArea(variable.area))
+        Fail(kExitVariables, where + ": bit areas take no format, their points are 0 or 1");
     variable.format = FormatField(entry, IsBitArea(variable.area) ? ValueFormat() : defaultFormat, where);
     if (ownFormat) CheckFormatFits(variable.area, variable.count, variable.format, kExitVariables, where);
     if (!ownFormat && !IsBitArea(variable.area) && variable.count % WordsPerValue(variable.format.format) != 0)

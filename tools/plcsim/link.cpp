@@ -12,7 +12,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,8 +79,64 @@ void SetLine(termios &tio, const Options &o, QStringList *refused) {
     if (o.stopBits == "1.5") refused->append(QStringLiteral("1.5 stop bits"));
 }
 
+// "PATH.lock" beside a link path, held with flock while a simulator serves
+// the path, so that a second one refuses the path instead of taking it over.
+class LinkLock {
+public:
+    ~LinkLock() {
+        if (fd < 0) return;
+        ::unlink(path.constData());
+        ::close(fd);
+    }
+
+    // False with *error when another live process holds the lock.
+    bool take(const QString &link, QString *error) {
+        path = QFile::encodeName(link + QStringLiteral(".lock"));
+        for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+            const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0) {
+                *error = QStringLiteral("cannot make the lock %1: %2")
+                             .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+            if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+                char pid[32] = {};
+                const ssize_t n = ::read(file, pid, sizeof pid - 1);
+                ::close(file);
+                *error =
+                    QStringLiteral("%1 is served by another velmora-plcsim%2; not taking it over")
+                        .arg(link, n > 0 ? QStringLiteral(" (pid %1)").arg(QString::fromLatin1(pid).trimmed())
+                                         : QString());
+                return false;
+            }
+            // The holder before may have removed the file between open and flock.
+            struct stat held {
+            }, now{};
+            if (::fstat(file, &held) == 0 && ::stat(path.constData(), &now) == 0 &&
+                held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
+                const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+                if (::ftruncate(file, 0) != 0 || ::write(file, pid.constData(), size_t(pid.size())) < 0) {
+                    // the pid is only told to a second simulator; the lock holds without it
+                }
+                fd = file;
+                return true;
+            }
+            ::close(file);
+        }
+        *error = QStringLiteral("cannot take the lock %1").arg(QFile::decodeName(path));
+        return false;
+    }
+
+private:
+    static constexpr int kLockAttempts = 5;
+    QByteArray path;
+    int fd = -1;
+};
+
 class PtyLink : public Link {
 public:
+    // The link path is removed only while it still points to this process's
+    // pseudo-terminal, and before the lock is let go.
     ~PtyLink() override {
         if (!linkPath.isEmpty() &&
             QFileInfo(linkPath).symLinkTarget() == QFileInfo(slavePath).canonicalFilePath())
@@ -88,6 +146,7 @@ public:
     }
 
     bool open(const QString &link, const Options &options, QString *error, QString *notice) {
+        if (!link.isEmpty() && !lock.take(link, error)) return false;
         char name[256] = {};
         if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
             *error = QStringLiteral("cannot create a pseudo-terminal: %1")
@@ -182,6 +241,7 @@ private:
         return true;
     }
 
+    LinkLock lock;  // destroyed last: the link goes before the lock
     int master = -1;
     int slave = -1;
     QString slavePath;

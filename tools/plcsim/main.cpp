@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <sys/prctl.h>
+
 #include "tools/common/files.h"
 #include "tools/plcsim/link.h"
 #include "tools/plcsim/options.h"
@@ -149,6 +151,9 @@ int main(int argc, char **argv) {
         return kExitFailure;
     }
     InstallStopHandlers();
+    // The kernel may wake a sleep up to 50 us late by default; the paced line
+    // would carry that into every reply byte's time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     QString error;
     QString notice;
     const std::unique_ptr<Link> link = options.port.isEmpty()

@@ -315,8 +315,14 @@ private:
 
 using LiveTable = HostTest;
 
+// The lines of a drawn screen, up to where it clears the rest.
+QStringList ScreenLines(const QString &screen) {
+    return QString(screen.section("\x1b[J", 0, 0)).remove("\x1b[K").remove('\r').split('\n');
+}
+
 // Twenty variables on a terminal of 12 rows and 60 columns: the table keeps
-// to the window, its header and counts first, and says what it left out.
+// to the window, never more lines than rows (so it never scrolls), the
+// status (run time, link, late replies) first, and says what it left out.
 TEST_F(LiveTable, FitsTheTerminal) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
@@ -330,15 +336,53 @@ TEST_F(LiveTable, FitsTheTerminal) {
     const QStringList screens = terminal.Screens(3);
     ASSERT_FALSE(screens.isEmpty());
     for (const QString &screen : screens) {
-        QString plain = screen;
-        plain.remove("\x1b[K").remove("\x1b[J").remove('\r');
-        const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
-        EXPECT_LE(lines.size(), kRows - 1) << plain.toStdString();
+        const QStringList lines = ScreenLines(screen);
+        EXPECT_LE(lines.size(), kRows) << screen.toStdString();
         for (const QString &line : lines) EXPECT_LT(line.size(), kColumns) << line.toStdString();
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.first().startsWith("velmora-host watch")) << plain.toStdString();
-        EXPECT_TRUE(lines.last().contains("more variables")) << plain.toStdString();
+        EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d s  link up  late 0  velmora-host watch").match(lines.first()).hasMatch())
+            << screen.toStdString();
+        EXPECT_TRUE(lines.last().contains("more lines")) << screen.toStdString();
     }
+}
+
+// On 8 rows the last warning, which each redraw would wipe from stderr,
+// stays in sight below the status.
+TEST_F(LiveTable, KeepsTheLastWarningInSight) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    constexpr int kRows = 8;
+    // --station with PLC frames draws a warning.
+    SmallTerminal terminal(QStringList{"watch", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/variables.json",
+                                       "--interval", "100", "--station", "5"} +
+                               Line(simulator),
+                           kRows, 60);
+    const QStringList screens = terminal.Screens(3);
+    ASSERT_FALSE(screens.isEmpty());
+    for (const QString &screen : screens) {
+        const QStringList lines = ScreenLines(screen);
+        EXPECT_LE(lines.size(), kRows) << screen.toStdString();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[1].startsWith("last: PLC frames carry no station")) << screen.toStdString();
+    }
+}
+
+// At 120 columns arrays show whole and a long name is cut, not its value.
+TEST_F(LiveTable, UsesTheWidthForArraysAndNames) {
+    Simulator simulator(Dir(), "plc", {"--fill", "1"});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(
+        Dir(), "v.json", {Entry("inputs", 0, 0, "0", 16), Entry("a_rather_long_variable_name", 0, 7, "0", 12)});
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100"} + Line(simulator), 40, 120);
+    const QStringList screens = terminal.Screens(3);
+    ASSERT_FALSE(screens.isEmpty());
+    const QStringList lines = ScreenLines(screens.last());
+    const QStringList inputs = lines.filter(QRegularExpression("^inputs "));
+    ASSERT_EQ(inputs.size(), 1) << screens.last().toStdString();
+    EXPECT_TRUE(QRegularExpression(" ([01],){15}[01]$").match(inputs[0]).hasMatch()) << inputs[0].toStdString();
+    const QStringList named = lines.filter(QRegularExpression("^a_rather_long_v~ "));
+    ASSERT_EQ(named.size(), 1) << screens.last().toStdString();
+    EXPECT_TRUE(QRegularExpression(" (\\d+,){11}\\d+$").match(named[0]).hasMatch()) << named[0].toStdString();
 }
 
 using FrameRate = HostTest;
@@ -389,9 +433,10 @@ using Version = HostTest;
 TEST_F(Version, BothToolsTellTheirs) {
     const HostRun host = RunHost({"--version"});
     EXPECT_EQ(host.exitCode, 0);
-    ASSERT_EQ(host.out.size(), 1);
+    ASSERT_EQ(host.out.size(), 2);
     EXPECT_TRUE(QRegularExpression("^velmora-host \\d+\\.\\d+\\.\\d+ ").match(host.out[0]).hasMatch())
         << host.out[0].toStdString();
+    EXPECT_EQ(host.out[1], QString("driver ") + VELMORA_LIBRARY_PATH);  // the library --lib names
     QProcess simulator;
     simulator.start(VELMORA_PLCSIM_PATH, {"--version"});
     ASSERT_TRUE(simulator.waitForFinished(kWaitMs));

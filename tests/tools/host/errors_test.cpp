@@ -29,6 +29,11 @@ void MakeHugeFile(const QString &directory) {
     if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(2 << 20, ' ') + "[]");
 }
 
+void MakeOldLog(const QString &directory) {
+    QFile file(directory + "/old.csv");
+    if (file.open(QIODevice::WriteOnly)) file.write("time,cycle\n");
+}
+
 const QString kOneWord = "{\"name\": \"a\", \"area\": 7, \"address\": \"0\"";
 
 void PrintTo(const ErrorCase &error, std::ostream *out) { *out << error.label; }
@@ -130,9 +135,30 @@ const QList<ErrorCase> &ErrorCases() {
         {"FormatOddCount", Words("read 7 0 3 --port @/none --format f32"), {}, 2,
          "a 32-bit format needs an even count of words, not 3"},
         {"FloatValueNotANumber", Words("write 7 0 x --port @/none --format f32"), {}, 2,
-         "value \"x\" must be a finite number"},
+         "value \"x\" must be a finite number from"},
         {"UnknownWordOrder", Words("read 7 0 2 --port @/none --word-order middle"), {}, 2,
          "--word-order is low-first or high-first"},
+        {"Signed16OutOfRange", Words("write 7 0 65535 --port @/none --format s16"), {}, 2,
+         "value \"65535\" must be a whole number from -32768 to 32767 (s16)"},
+        {"Unsigned16Negative", Words("write 7 0 -1 --port @/none"), {}, 2, "from 0 to 65535 (u16)"},
+        {"Signed32OutOfRange", Words("write 7 0 4000000000 --port @/none --format s32"), {}, 2,
+         "from -2147483648 to 2147483647 (s32)"},
+        {"Float32OutOfRange", Words("write 7 0 1e39 --port @/none --format f32"), {}, 2,
+         "value \"1e39\" must be a finite number from -3.402823e+38 to 3.402823e+38 (f32)"},
+        {"TextNotAscii", QStringList{"write", "7", "0", "a\tb", "--port", "@/none", "--format", "text"}, {}, 2,
+         "holds U+0009, which is not printable ASCII (text is written as ASCII"},
+        {"TextEmpty", QStringList{"write", "7", "0", "", "--port", "@/none", "--format", "text"}, {}, 2,
+         "is empty: a text needs at least one character"},
+        {"StationWithPlcFrames", Words(kWatch), "[" + kOneWord + ", \"station\": 3}]", 5,
+         "\"a\" has station 3, which cannot be reached: without --multi-station every variable is read from "
+         "--station 0 (PLC frames carry no station"},
+        {"TwoStationsWithoutMultiStation",
+         Words("watch --tagged --port @/none --vars " VELMORA_EXAMPLES_DIR "/two_stations.json"), {}, 5,
+         "cannot be reached: without --multi-station"},
+        {"EntryPlainFormatOnBits", Words(kWatch), "[{\"name\": \"b\", \"area\": 2, \"address\": \"0\", \"format\": \"u16\"}]", 5,
+         "bit areas take no format"},
+        {"LogExists", Words("read 7 0 1 --port @/none --log @/old.csv"), {}, 2,
+         "--log @/old.csv: the file exists; --append adds to it, --force replaces it", MakeOldLog},
     };
     return cases;
 }

@@ -15,12 +15,6 @@
 namespace host_test {
 namespace {
 
-QStringList FileLines(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 using Poll = HostTest;
 
 // A five-second pause after each read cycle and a run of 6 s: two cycles at
@@ -40,7 +34,7 @@ struct FormatCase {
     const char *label;
     QStringList words;    // written as plain 16-bit words
     QStringList options;  // of the read
-    QString shown;        // the read's row after "7:40  "
+    QString shown;        // the read's row after "7:0x40  "
 };
 
 void PrintTo(const FormatCase &c, std::ostream *out) { *out << c.label; }
@@ -56,7 +50,7 @@ TEST_P(ValueFormat, ShowsTheWordsAsTheFormatReadsThem) {
     const HostRun read = RunHost(QStringList{"read", "7", "40", QString::number(format.words.size())} +
                                  format.options + Line(simulator));
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains("7:40  " + format.shown)) << read.out.join('\n').toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x40  " + format.shown)) << read.out.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"Signed32", {"0xFFFE", "0xFFFF", "7", "0"}, {"--format", "s32"}, "-2 7"},
                     FormatCase{"Float32", {"0", "0x4060", "0", "0xC120"}, {"--format", "f32"}, "3.5 -10"},
                     FormatCase{"Hex", {"171", "4096"}, {"--format", "hex"}, "00ab 1000"},
-                    FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello.\""}),
+                    FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello\\0\""},
+                    FormatCase{"TextBytesOutsideAscii", {"0x0A5C", "0x41C4"}, {"--format", "text"}, "\"\\\\\\x0a\\xc4A\""}),
     [](const testing::TestParamInfo<FormatCase> &info) { return info.param.label; });
 
 using TypedWrite = HostTest;
@@ -87,7 +82,7 @@ TEST_F(TypedWrite, WritesTheWordsOfTheFormat) {
     ASSERT_EQ(RunHost(QStringList{"write", "7", "46", "Hi!", "--format", "text"} + Line(simulator)).exitCode, 0);
     const HostRun read = RunHost(QStringList{"read", "7", "40", "8", "--hex"} + Line(simulator));
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains("7:40  0000 4060 0000 c120 ffff fffe 6948 0021")) << read.out.join('\n').toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x40  0000 4060 0000 c120 ffff fffe 6948 0021")) << read.out.join('\n').toStdString();
 }
 
 using VariableFormat = HostTest;
@@ -125,8 +120,8 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
     }
     const QStringList rows = FileLines(csv);
     ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[0], "time,cycle,words[0],words[1],words[2],bit,stale");
-    const QString values = QString("%1,%2,%3,%4,")
+    EXPECT_EQ(rows[0], "time,cycle,pass_ms,frames,retries,drops,late,stale,unread,words[0],words[1],words[2],bit");
+    const QString values = QString("2,0,0,0,,,%1,%2,%3,%4")  // two blocks a pass
                                .arg(memory.word(7, 0x10))
                                .arg(memory.word(7, 0x11))
                                .arg(memory.word(7, 0x12))
@@ -136,7 +131,7 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
         const QStringList cells = rows[cycle].split(',');
         EXPECT_TRUE(time.match(cells[0]).hasMatch()) << cells[0].toStdString();
         EXPECT_EQ(cells[1], QString::number(cycle));
-        EXPECT_EQ(rows[cycle].section(',', 2), values) << rows[cycle].toStdString();
+        EXPECT_EQ(rows[cycle].section(',', 3), values) << rows[cycle].toStdString();
     }
     const QStringList lines = FileLines(json);
     ASSERT_EQ(lines.size(), 3);
@@ -171,7 +166,7 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
                                 Line(simulator, 50));
     ASSERT_TRUE(run.finished);
     static const QRegularExpression tx(
-        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=8100 count=2 ");
+        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=0x8100 count=2 ");
     static const QRegularExpression rx(
         "^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\(([^)]*)\\) response_ms=(\\S+) len=");
     QStringList results;

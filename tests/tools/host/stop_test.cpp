@@ -49,6 +49,25 @@ TEST_P(StopSignal, EndsTheHostSoonWithItsSummary) {
     EXPECT_TRUE(out.last().startsWith("summary ")) << out.last().toStdString();
 }
 
+using FrameInFlight = HostTest;
+
+// While the PLC keeps the host waiting, the trace already shows the frame;
+// Ctrl-C then says that a reply was awaited, not that no frame was sent.
+TEST_F(FrameInFlight, IsTracedAndNamedWhenInterrupted) {
+    HandPlc plc;
+    ASSERT_TRUE(plc.Ready());
+    const QString vars = WriteVariables(Dir(), "stop.json", {Entry("word", 0, 7, "0", 1)});
+    QProcess host;
+    StartHost(host, {"trace", "--vars", vars, "--port", plc.Path(), "--baud", "115200", "--timeout",
+                     QString::number(kLongTimeoutMs)});
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    EXPECT_TRUE(LineArrives(host, "tx ", kWaitMs)) << "no tx line while the reply is awaited";
+    ASSERT_TRUE(Interrupt(host));
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(errors.contains("interrupted while waiting for a reply")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("sent no frame")) << errors.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Waits, StopSignal,
                          testing::Values(StopCase{"WaitingForAReply", false},
                                          StopCase{"WaitingForAQuietLine", true}),

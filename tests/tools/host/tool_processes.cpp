@@ -165,7 +165,7 @@ bool HandPlc::Send(const QByteArray &bytes) {
 }
 
 QString DumpKey(int station, int area, const QString &addressText) {
-    return QString("station %1 area %2 address %3").arg(station).arg(area).arg(addressText);
+    return QString("station %1 area %2 address 0x%3").arg(station).arg(area).arg(addressText);
 }
 
 QMap<QString, QString> ReadHostDump(const QString &path) {
@@ -198,7 +198,7 @@ QByteArray AreaBytes(const plcsim::Memory &memory, int area) {
 }
 
 QVector<quint16> RowValues(const QStringList &lines, bool hex) {
-    static const QRegularExpression row("^\\d+:[0-9A-F]+  (.*)$");
+    static const QRegularExpression row("^\\d+:0x[0-9A-F]+  (.*)$");
     QVector<quint16> values;
     for (const QString &line : lines) {
         const QRegularExpressionMatch match = row.match(line);
@@ -207,6 +207,12 @@ QVector<quint16> RowValues(const QStringList &lines, bool hex) {
             values << value.toUShort(nullptr, hex ? 16 : 10);
     }
     return values;
+}
+
+QStringList FileLines(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 QString Entry(const QString &name, int station, int area, const QString &addressText, int count) {

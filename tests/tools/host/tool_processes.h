@@ -89,7 +89,7 @@ private:
     QString path;
 };
 
-// The host's --dump lines: "station S area A address TEXT" -> values digits
+// The host's --dump lines: "station S area A address 0xTEXT" -> values digits
 // ("-" per bit point and "----" per word never read).
 QMap<QString, QString> ReadHostDump(const QString &path);
 
@@ -104,6 +104,9 @@ QByteArray AreaBytes(const plcsim::Memory &memory, int area);
 
 // Values of the host's "AREA:ADDRESS  v v v" rows, in order.
 QVector<quint16> RowValues(const QStringList &lines, bool hex = false);
+
+// The non-empty lines of a file; none when it cannot be read.
+QStringList FileLines(const QString &path);
 
 // A variables file in DIR with the given JSON entries; returns its path.
 QString WriteVariables(const QString &directory, const QString &name, const QStringList &entries);

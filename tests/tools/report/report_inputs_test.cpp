@@ -99,6 +99,22 @@ TEST_F(Inputs, CsvLogColumnsAreFoundByNameWhateverStandsBesideThem) {
     EXPECT_EQ(record.rowTimes[1] - record.rowTimes[0], kUs);
 }
 
+// A log alone: the pass's own columns of the host's log are no values, even
+// without a trace that names the variables.
+TEST_F(Inputs, TheLogsPassColumnsAreNeverCharted) {
+    const QString log = Write("log.csv",
+                              "time,cycle,pass_ms,frames,retries,drops,late,stale,unread,level,recipe[0]\n"
+                              "2026-12-30T10:00:00.000000,1,15.908,2,1,0,0,,recipe,3,\n"
+                              "2026-12-30T10:00:01.000000,2,16.071,1,0,0,0,,,4,9\n");
+    RunRecord record;
+    ReadReportInputs({log}, {}, &record);
+    QStringList names;
+    for (const ValueColumn &column : record.columns) names << column.name;
+    EXPECT_EQ(names, (QStringList{"level", "recipe[0]"}));
+    ASSERT_EQ(record.rowTimes.size(), 2);
+    EXPECT_EQ(record.columns[1].states, (QVector<ValueState>{ValueState::kNotRead, ValueState::kRead}));
+}
+
 TEST_F(Inputs, JsonLogsGiveTheSameColumnsAsCsv) {
     const QString log = Write("log.jsonl",
                               "{\"cycle\":1,\"stale\":[],\"time\":\"2026-12-30T10:00:00.000000\","
