@@ -38,8 +38,14 @@ public:
         sinceRefresh.start();
     }
 
+    // Plain lines that the final block would follow at once are left to it,
+    // unless the last exchange has waited a whole interval already (a slow
+    // or dead PLC, whose wait stays in sight).
     void RefreshIfDue() {
         if (sinceRefresh.elapsed() < session.options.intervalMs) return;
+        if (!terminal && session.EndsWithThisExchange() &&
+            session.loop->ExchangeMs() < session.options.intervalMs)
+            return;
         Refresh();
     }
 

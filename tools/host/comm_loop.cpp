@@ -259,7 +259,9 @@ Turn CommLoop::Step() {
     StartPass(record.sentAtUs);
     for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
+    exchangeClock.start();
     const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
+    exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;
         return Turn::kStopped;

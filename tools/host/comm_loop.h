@@ -119,6 +119,11 @@ public:
     // Frames per second of a station (or of all, -1) over the last seconds.
     double RecentFramesPerSecond(int station = -1) const;
     qint64 DiscardedBytes() const { return discardedBytes; }
+    // How long the exchange under way has lasted; -1 between exchanges.
+    qint64 ExchangeMs() const { return exchangeClock.isValid() ? exchangeClock.elapsed() : -1; }
+    // True when the exchange under way, if answered or given up, ends the
+    // current read pass.
+    bool ExchangeMayEndPass() const { return passOpen && passSettled + 1 >= readBlocks; }
     // How long the driver has had no frame to send; 0 after an exchange.
     qint64 IdleMs() const { return idleSince.isValid() ? idleSince.elapsed() : 0; }
 
@@ -164,6 +169,7 @@ private:
     PointStates states;
     QElapsedTimer clock;
     QElapsedTimer idleSince;
+    QElapsedTimer exchangeClock;  // running while a frame is out
     int readBlocks = 0;
     qint64 cycles = 0;
     double cycleMsSum = 0;

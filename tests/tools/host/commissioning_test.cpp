@@ -428,6 +428,34 @@ TEST_F(FullLines, CarryWholeArrays) {
     }
 }
 
+using LastBlock = HostTest;
+
+// Each exchange takes a third of the refresh interval, so a refresh falls due
+// as the run's last frame goes out. The plain lines then show the final block
+// once: none with the counts of the moment before it.
+TEST_F(LastBlock, IsPrintedOnce) {
+    constexpr int kTurnaroundMs = 200;
+    constexpr int kIntervalMs = 3 * kTurnaroundMs;
+    constexpr int kFrames = 4;
+    Simulator simulator(Dir(), "plc", {"--turnaround", QString::number(kTurnaroundMs)});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
+    for (const char *limit : {"--frames", "--cycles"}) {
+        const HostRun run =
+            RunHost(QStringList{"watch", "--vars", vars, limit, QString::number(kFrames), "--interval",
+                                QString::number(kIntervalMs)} +
+                    Line(simulator, kWaitMs));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList blocks = run.out.filter(QRegularExpression("^watch t=\\S+ station="));
+        ASSERT_FALSE(blocks.isEmpty()) << limit;
+        EXPECT_EQ(Fields(blocks.last())["frames"], kFrames) << blocks.last().toStdString();
+        QStringList framesShown;  // of each block in turn
+        for (const QString &block : blocks) framesShown << QString::number(Fields(block)["frames"]);
+        EXPECT_FALSE(framesShown.contains(QString::number(kFrames - 1)))
+            << limit << ": " << run.out.join('\n').toStdString();
+    }
+}
+
 using Version = HostTest;
 
 TEST_F(Version, BothToolsTellTheirs) {
