@@ -111,6 +111,13 @@ public:
     double LastCycleMs() const { return lastCycleMs; }
     // What the bytes of a mean read pass need at the line's baud rate.
     double CycleLineMs() const { return cycles ? cycleLineMsSum / cycles : 0.0; }
+    // True when the passes take far less than their bytes need at the baud:
+    // the other side does not pace its replies (a simulator without --baud),
+    // so the time held against the baud says nothing about a real line.
+    bool LineUnpaced() const;
+    // ", but the line is unpaced ..." for a line that holds a pass against
+    // what its bytes need; empty on a paced line.
+    QString UnpacedNote() const;
     // True when a stop request cut the last exchange short, its frame sent
     // and its reply not yet judged.
     bool StoppedInExchange() const { return stoppedInExchange; }

@@ -385,6 +385,24 @@ TEST_F(LiveTable, UsesTheWidthForArraysAndNames) {
     EXPECT_TRUE(QRegularExpression(" (\\d+,){11}\\d+$").match(named[0]).hasMatch()) << named[0].toStdString();
 }
 
+// Against a simulator without --baud the table's line time comparison says
+// that the line is unpaced (64 words need over half a second at 2400 baud).
+TEST_F(LiveTable, SaysWhenTheLineIsUnpaced) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100", "--port", simulator.Port(),
+                                       "--baud", "2400", "--timeout", "5000"},
+                           40, 200);
+    const QStringList screens = terminal.Screens(3);
+    ASSERT_FALSE(screens.isEmpty());
+    const QStringList passes = ScreenLines(screens.last()).filter(QRegularExpression("^read passes [1-9]"));
+    ASSERT_EQ(passes.size(), 1) << screens.last().toStdString();
+    EXPECT_TRUE(passes[0].contains("; the bytes need "));
+    EXPECT_TRUE(passes[0].endsWith(", but the line is unpaced: the replies come faster than 2400 baud allows"))
+        << passes[0].toStdString();
+}
+
 using FrameRate = HostTest;
 
 // One read cycle, then a pause of thirty seconds, and a line after twelve:
