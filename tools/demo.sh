@@ -78,8 +78,10 @@ say "summary"
 S="$WORK/watch.summary"
 echo "watch:     $(field frames "$S") frames, $(field retries "$S") retries, $(field drops "$S") drops," \
   "$(field cycles "$S") read passes of $(field cycle_ms "$S") ms, $(field fps "$S") frames/s"
+UNPACED=""
+[ "$(field paced "$S")" = 0 ] && UNPACED=", but the line is unpaced: the replies come faster than $BAUD baud allows"
 echo "line:      a read pass takes $(field cycle_ms "$S") ms; its bytes need $(field line_ms "$S") ms at $BAUD baud" \
-  "(turnaround $TURNAROUND ms per reply)"
+  "(turnaround $TURNAROUND ms per reply)$UNPACED"
 if [ "$READ_BACK" = "$WRITE_VALUE" ]; then
   echo "write:     $WRITE_AREA:$WRITE_ADDRESS = $WRITE_VALUE, read back $READ_BACK: ok"
 else

@@ -38,8 +38,14 @@ public:
         sinceRefresh.start();
     }
 
+    // Plain lines that the final block would follow at once are left to it,
+    // unless the last exchange has waited a whole interval already (a slow
+    // or dead PLC, whose wait stays in sight).
     void RefreshIfDue() {
         if (sinceRefresh.elapsed() < session.options.intervalMs) return;
+        if (!terminal && session.EndsWithThisExchange() &&
+            session.loop->ExchangeMs() < session.options.intervalMs)
+            return;
         Refresh();
     }
 
@@ -86,11 +92,12 @@ private:
                         .arg(it->LossPercent(), 6, 'f', 1)
                         .arg(loop.RecentFramesPerSecond(it.key()), 9, 'f', 1);
         }
-        rows << QString("read passes %1, last %2 ms, mean %3 ms; the bytes need %4 ms")
+        rows << QString("read passes %1, last %2 ms, mean %3 ms; the bytes need %4 ms%5")
                     .arg(loop.Cycles())
                     .arg(loop.LastCycleMs(), 0, 'f', 1)
                     .arg(loop.CycleMs(), 0, 'f', 1)
-                    .arg(loop.CycleLineMs(), 0, 'f', 1);
+                    .arg(loop.CycleLineMs(), 0, 'f', 1)
+                    .arg(loop.UnpacedNote());
         return rows;
     }
 

@@ -19,6 +19,7 @@ constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr double kPercent = 100.0;
+constexpr double kUnpacedShare = 0.5;  // a pass in less than this share of its line time was not paced
 
 QString SecondsText(qint64 ms) { return QString::number(ms / kMillisecondsPerSecond, 'f', 1); }
 
@@ -259,7 +260,9 @@ Turn CommLoop::Step() {
     StartPass(record.sentAtUs);
     for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
+    exchangeClock.start();
     const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
+    exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;
         return Turn::kStopped;
@@ -280,6 +283,13 @@ Turn CommLoop::Step() {
     return Turn::kExchanged;
 }
 
+bool CommLoop::LineUnpaced() const { return cycles > 0 && CycleMs() < CycleLineMs() * kUnpacedShare; }
+
+QString CommLoop::UnpacedNote() const {
+    if (!LineUnpaced()) return QString();
+    return QString(", but the line is unpaced: the replies come faster than %1 baud allows").arg(link.Baud());
+}
+
 StationStats CommLoop::Totals() const {
     StationStats total;
     for (const StationStats &station : stations) total.Add(station);
@@ -296,7 +306,7 @@ QString CommLoop::SummaryLine() const {
     return QString(
                "summary frames=%1 accepted=%2 retries=%3 drops=%4 cycles=%5 cycle_ms=%6 fps=%7 late=%8 "
                "discarded=%9 loss=%10 resp_min_ms=%11 resp_mean_ms=%12 resp_max_ms=%13 line_ms=%14 "
-               "links_lost=%15 host_us=%16")
+               "links_lost=%15 host_us=%16 paced=%17")
         .arg(total.frames)
         .arg(total.accepted)
         .arg(total.retries)
@@ -312,7 +322,8 @@ QString CommLoop::SummaryLine() const {
         .arg(total.responseMaxMs, 0, 'f', 2)
         .arg(CycleLineMs(), 0, 'f', 1)
         .arg(linkLosses)
-        .arg(link.HostUsPerExchange(), 0, 'f', 1);
+        .arg(link.HostUsPerExchange(), 0, 'f', 1)
+        .arg(cycles == 0 ? "-" : LineUnpaced() ? "0" : "1");
 }
 
 QStringList CommLoop::StationLines() const {

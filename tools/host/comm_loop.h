@@ -111,6 +111,13 @@ public:
     double LastCycleMs() const { return lastCycleMs; }
     // What the bytes of a mean read pass need at the line's baud rate.
     double CycleLineMs() const { return cycles ? cycleLineMsSum / cycles : 0.0; }
+    // True when the passes take far less than their bytes need at the baud:
+    // the other side does not pace its replies (a simulator without --baud),
+    // so the time held against the baud says nothing about a real line.
+    bool LineUnpaced() const;
+    // ", but the line is unpaced ..." for a line that holds a pass against
+    // what its bytes need; empty on a paced line.
+    QString UnpacedNote() const;
     // True when a stop request cut the last exchange short, its frame sent
     // and its reply not yet judged.
     bool StoppedInExchange() const { return stoppedInExchange; }
@@ -119,6 +126,11 @@ public:
     // Frames per second of a station (or of all, -1) over the last seconds.
     double RecentFramesPerSecond(int station = -1) const;
     qint64 DiscardedBytes() const { return discardedBytes; }
+    // How long the exchange under way has lasted; -1 between exchanges.
+    qint64 ExchangeMs() const { return exchangeClock.isValid() ? exchangeClock.elapsed() : -1; }
+    // True when the exchange under way, if answered or given up, ends the
+    // current read pass.
+    bool ExchangeMayEndPass() const { return passOpen && passSettled + 1 >= readBlocks; }
     // How long the driver has had no frame to send; 0 after an exchange.
     qint64 IdleMs() const { return idleSince.isValid() ? idleSince.elapsed() : 0; }
 
@@ -164,6 +176,7 @@ private:
     PointStates states;
     QElapsedTimer clock;
     QElapsedTimer idleSince;
+    QElapsedTimer exchangeClock;  // running while a frame is out
     int readBlocks = 0;
     qint64 cycles = 0;
     double cycleMsSum = 0;

@@ -37,6 +37,7 @@ public:
     // reply at a slow baud rate do not pass for quiet.
     int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
     int TimeoutMs() const { return settings.timeoutMs; }
+    int Baud() const { return settings.baud; }
     // What the bytes need on the line at its baud rate and character frame.
     double LineMs(qint64 bytes) const;
     // The host's own time per exchange: from a reply's end to the next frame

@@ -221,10 +221,18 @@ bool Session::LimitReached() const {
     return options.cycles > 0 && loop->Cycles() >= options.cycles;
 }
 
+bool Session::EndsWithThisExchange() const {
+    if (LimitReached() || StopRequested() || (runLimitMs > 0 && loop->ElapsedMs() >= runLimitMs)) return true;
+    if (loop->ExchangeMs() < 0) return false;
+    if (options.frames > 0 && loop->Totals().frames + 1 >= options.frames) return true;
+    return options.cycles > 0 && loop->Cycles() + 1 >= options.cycles && loop->ExchangeMayEndPass();
+}
+
 Session::End Session::Run(const std::function<bool()> &done, double defaultSeconds,
                           const std::function<void()> &tick) {
     const double seconds = options.seconds > 0 ? options.seconds : defaultSeconds;
     const qint64 limitMs = static_cast<qint64>(seconds * kMillisecondsPerSecond);
+    runLimitMs = limitMs;
     link->onWait = tick;
     link->onSent = tick;
     for (;;) {

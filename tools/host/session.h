@@ -55,6 +55,10 @@ public:
     // `tick` is called after every turn and during every wait on the line.
     End Run(const std::function<bool()> &done, double defaultSeconds, const std::function<void()> &tick = {});
 
+    // True when the run ends as soon as the exchange under way (if any) is
+    // over: a display shown now would be outdated by the final one at once.
+    bool EndsWithThisExchange() const;
+
     // A range's values with what the loop knows of them.
     RangeValues Values(const HostVariable &range) const;
 
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<Tracer> tracer;
     std::unique_ptr<CycleLog> log;
     std::unique_ptr<ReportRecorder> report;
+    qint64 runLimitMs = 0;  // --seconds (or the default) of the run under way, 0 none
     bool nothingAcceptedTold = false;
     bool unreadTold = false;
 };

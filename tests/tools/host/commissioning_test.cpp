@@ -385,6 +385,24 @@ TEST_F(LiveTable, UsesTheWidthForArraysAndNames) {
     EXPECT_TRUE(QRegularExpression(" (\\d+,){11}\\d+$").match(named[0]).hasMatch()) << named[0].toStdString();
 }
 
+// Against a simulator without --baud the table's line time comparison says
+// that the line is unpaced (64 words need over half a second at 2400 baud).
+TEST_F(LiveTable, SaysWhenTheLineIsUnpaced) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100", "--port", simulator.Port(),
+                                       "--baud", "2400", "--timeout", "5000"},
+                           40, 200);
+    const QStringList screens = terminal.Screens(3);
+    ASSERT_FALSE(screens.isEmpty());
+    const QStringList passes = ScreenLines(screens.last()).filter(QRegularExpression("^read passes [1-9]"));
+    ASSERT_EQ(passes.size(), 1) << screens.last().toStdString();
+    EXPECT_TRUE(passes[0].contains("; the bytes need "));
+    EXPECT_TRUE(passes[0].endsWith(", but the line is unpaced: the replies come faster than 2400 baud allows"))
+        << passes[0].toStdString();
+}
+
 using FrameRate = HostTest;
 
 // One read cycle, then a pause of thirty seconds, and a line after twelve:
@@ -425,6 +443,34 @@ TEST_F(FullLines, CarryWholeArrays) {
         const QString values = run.out.filter(" words=").value(0);
         EXPECT_EQ(values.contains(" words=" + all.join(',')), full) << values.toStdString();
         EXPECT_EQ(values.contains(",...(20)"), !full) << values.toStdString();
+    }
+}
+
+using LastBlock = HostTest;
+
+// Each exchange takes a third of the refresh interval, so a refresh falls due
+// as the run's last frame goes out. The plain lines then show the final block
+// once: none with the counts of the moment before it.
+TEST_F(LastBlock, IsPrintedOnce) {
+    constexpr int kTurnaroundMs = 200;
+    constexpr int kIntervalMs = 3 * kTurnaroundMs;
+    constexpr int kFrames = 4;
+    Simulator simulator(Dir(), "plc", {"--turnaround", QString::number(kTurnaroundMs)});
+    ASSERT_TRUE(simulator.Ready());
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
+    for (const char *limit : {"--frames", "--cycles"}) {
+        const HostRun run =
+            RunHost(QStringList{"watch", "--vars", vars, limit, QString::number(kFrames), "--interval",
+                                QString::number(kIntervalMs)} +
+                    Line(simulator, kWaitMs));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList blocks = run.out.filter(QRegularExpression("^watch t=\\S+ station="));
+        ASSERT_FALSE(blocks.isEmpty()) << limit;
+        EXPECT_EQ(Fields(blocks.last())["frames"], kFrames) << blocks.last().toStdString();
+        QStringList framesShown;  // of each block in turn
+        for (const QString &block : blocks) framesShown << QString::number(Fields(block)["frames"]);
+        EXPECT_FALSE(framesShown.contains(QString::number(kFrames - 1)))
+            << limit << ": " << run.out.join('\n').toStdString();
     }
 }
 

@@ -281,6 +281,25 @@ TEST_P(PacedLine, CyclesTakeAtLeastWhatTheirBytesNeed) {
     EXPECT_NEAR(SummaryField(summary, "line_ms"), allBytes * msPerByte / 3, 0.1) << summary.toStdString();
     EXPECT_GE(SummaryField(summary, "cycle_ms"), SummaryField(summary, "line_ms")) << summary.toStdString();
     EXPECT_GE(SummaryField(summary, "resp_min_ms"), fewestBytes * msPerByte + kTurnaroundMs) << summary.toStdString();
+    EXPECT_EQ(run.summary.value("paced"), 1) << summary.toStdString();
+    EXPECT_FALSE(run.err.contains("unpaced")) << run.err.toStdString();
+}
+
+using UnpacedLine = HostTest;
+
+// A simulator without --baud answers as fast as the pseudo-terminal goes: a
+// pass far quicker than its bytes need at the host's baud is marked in the
+// summary as an unpaced line, not held against the baud as if it were one.
+TEST_F(UnpacedLine, IsToldAsSuch) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    // 64 words at 2400 baud need over half a second, a pseudo-terminal far less.
+    const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
+    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "2", "--port", simulator.Port(),
+                                            "--baud", "2400", "--timeout", "5000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString summary = run.out.last();
+    EXPECT_EQ(run.summary.value("paced", -1), 0) << summary.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PacedLine,
