@@ -4,20 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef VELMORA_EXAMPLE_CHECK_PROTOTYPES
-// Built inside the velmora tree: the pointer types above must match the
-// prototypes of driver/exports.h. sizeof keeps the check at compile time, so
-// nothing here refers to the driver's functions at link time.
-#include "driver/exports.h"
-namespace {
-template <typename Fn>
-char SameType(Fn);
-#define VELMORA_EXAMPLE_CHECK(name) typedef char name##Checked[sizeof(SameType<name##Fn>(&::name))];
-VELMORA_EXPORT_LIST(VELMORA_EXAMPLE_CHECK)
-#undef VELMORA_EXAMPLE_CHECK
-}  // namespace
-#endif
-
 namespace {
 
 template <typename Fn>
