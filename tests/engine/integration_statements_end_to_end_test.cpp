@@ -107,4 +107,54 @@ TEST_P(OnlineWriteImage, WhileTheLinkFailsTheCallWritesTheImageAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, OnlineWriteImage, ::testing::ValuesIn(kOneStationModes), ModeName);
 
+// ---- Value bytes the host left out ------------------------------------------------
+
+constexpr char kFormerWordByte = '\xEE';
+
+struct MissingBytesCase {
+    const char *name;
+    int runMode;
+    int area;
+    int count;
+    const char *values;    // hex: fewer bytes than count needs
+    const char *expected;  // hex: what GetRegisterData then gives (and, online, the PLC holds)
+    int result;
+};
+
+void PrintTo(const MissingBytesCase &c, std::ostream *os) { *os << c.name; }
+
+// Before the write the words hold EE EE and the points 1.
+const MissingBytesCase kMissingBytesCases[] = {
+    {"ImageOnlyWordKeepsItsValue", 0, kWordArea, 2, "3412 56", "3412 EEEE", 1},
+    {"ImageOnlyWordsWithoutBytes", 1, kWordArea, 2, "", "EEEE EEEE", 1},
+    {"ImageOnlyPointsKeepTheirValues", 0, kBitArea, 3, "00", "00 01 01", 1},
+    {"OnlineWordGetsZeros", velmora::kRunModeOnline, kWordArea, 2, "3412 56", "3412 5600", 1},
+    {"OnlineWordsWithoutBytes", velmora::kRunModeOnline, kWordArea, 2, "", "0000 0000", 1},
+    {"OnlinePointsAreCleared", velmora::kRunModeOnline, kBitArea, 3, "01", "01 00 00", 3},
+};
+
+class MissingValueBytes : public LinkTest, public ::testing::WithParamInterface<MissingBytesCase> {};
+
+TEST_P(MissingValueBytes, OnlineTheyAreZerosElseThePointsKeepTheirValues) {
+    const MissingBytesCase &c = GetParam();
+    Configure(kLinkModes[0], 64);
+    const Variable v = MakeVariable(c.area, 0x30, c.count);
+    const bool bits = plcsim::IsBitArea(c.area);
+    const QByteArray former = bits ? QByteArray(c.count, '\1') : QByteArray(2 * c.count, kFormerWordByte);
+    info.runMode = 0;
+    ASSERT_EQ(Write(v, former), 1);
+    const QByteArray plcBefore = ReadBack(v);
+
+    info.runMode = c.runMode;
+    EXPECT_EQ(Write(v, QByteArray::fromHex(c.values)), c.result);
+    ServePendingWork();
+    EXPECT_EQ(Hex(HostRead(v)), Hex(QByteArray::fromHex(c.expected)));
+    const QByteArray plcAfter =
+        c.runMode == velmora::kRunModeOnline ? QByteArray::fromHex(c.expected) : plcBefore;
+    EXPECT_EQ(Hex(ReadBack(v)), Hex(plcAfter)) << "what the PLC holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingValueBytes, ::testing::ValuesIn(kMissingBytesCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
 }  // namespace
