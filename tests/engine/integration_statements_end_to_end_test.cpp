@@ -1,5 +1,6 @@
 // What INTEGRATION.md tells an integrator about the driver's behaviour, held
 // against the whole driver on a link to the PLC model, one section per statement.
+#include "driver/address_text.h"
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -156,5 +157,61 @@ TEST_P(MissingValueBytes, OnlineTheyAreZerosElseThePointsKeepTheirValues) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MissingValueBytes, ::testing::ValuesIn(kMissingBytesCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// ---- The address-text rule ----------------------------------------------------------
+
+struct AddressTextCase {
+    int area;
+    const char *text;
+    int address;
+};
+
+void PrintTo(const AddressTextCase &c, std::ostream *os) {
+    *os << "area " << c.area << " text \"" << c.text << '"';
+}
+
+constexpr int kRefusedText = -1;
+
+const AddressTextCase kAddressTextCases[] = {
+    {7, "10", 16},
+    {7, "1a", 26},
+    {7, "001A", 26},
+    {7, "0x10", 16},
+    {7, "0X10", 16},
+    {7, " 10", 16},
+    {7, "10 ", 16},
+    {7, "+10", 16},
+    {7, "1FFF", 8191},
+    {7, "2000", 8192},  // past the area's end: not this rule's business
+    {9, "7FFFFFFF", 0x7FFFFFFF},
+    {3, "8000", 0},
+    {8, "8010", 16},
+    {8, "0x8010", 16},
+    {8, "101FF", 33279},
+    {8, "10200", 33280},
+    {3, "7FFF", kRefusedText},
+    {8, "10", kRefusedText},
+    {3, "0", kRefusedText},
+    {11, "0", 0},  // nor is the area code
+    {11, "10", 16},
+    {-1, "10", 16},
+    {7, "", kRefusedText},
+    {7, "G", kRefusedText},
+    {7, "12G", kRefusedText},
+    {7, "1 0", kRefusedText},
+    {7, "0x", kRefusedText},
+    {7, "80000000", kRefusedText},
+    {7, "FFFFFFFF", kRefusedText},
+    {3, "", kRefusedText},
+};
+
+class AddressTextRule : public ::testing::TestWithParam<AddressTextCase> {};
+
+TEST_P(AddressTextRule, GivesTheAddressThatTheTableInIntegrationMdGives) {
+    const QString text = QString::fromLatin1(GetParam().text);
+    EXPECT_EQ(velmora::PLCAddressChangeIntef(GetParam().area, &text), GetParam().address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddressTextRule, ::testing::ValuesIn(kAddressTextCases));
 
 }  // namespace
