@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,5 +214,65 @@ TEST_P(AddressTextRule, GivesTheAddressThatTheTableInIntegrationMdGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddressTextRule, ::testing::ValuesIn(kAddressTextCases));
+
+// ---- A variable that runs past its area ------------------------------------------
+
+struct Block {
+    int address;
+    int count;
+};
+
+struct PastTheEndCase {
+    const char *name;
+    int area;
+    int address;
+    int count;
+    std::vector<Block> blocks;  // what one read pass asks the PLC for
+    int inside;                 // words of the variable within its area
+};
+
+void PrintTo(const PastTheEndCase &c, std::ostream *os) { *os << c.name; }
+
+const PastTheEndCase kPastTheEndCases[] = {
+    {"CutToOneBlock", 7, 0x1FF8, 16, {{0x1FF8, 8}}, 8},
+    {"CutInTheHighArea", 8, 0x81F0, 0x40, {{0x81F0, 16}}, 16},
+    {"CutThenSplitByTheBlockLimit", 9, 0x380, 0x100, {{0x380, 64}, {0x3C0, 64}}, 128},
+    {"StartingAtTheEndIsLeftOut", 10, 0x400, 4, {}, 0},
+};
+
+class VariablePastItsArea : public LinkTest, public ::testing::WithParamInterface<PastTheEndCase> {};
+
+TEST_P(VariablePastItsArea, IsReadAsFarAsTheAreaGoesButRefusedWholeByTheHostsCalls) {
+    const PastTheEndCase &c = GetParam();
+    Configure(kLinkModes[0], 64);
+    const Variable whole = MakeVariable(c.area, c.address, c.count);
+    vars = {whole};
+    ASSERT_EQ(RegisterVariables(*drv, vars, descs), int(c.blocks.size()));
+    for (const Block &expected : c.blocks) {
+        const Host::Exchange ex = host->Run();
+        ASSERT_TRUE(ex.sent);
+        EXPECT_EQ(ex.code, velmora::kResultAccepted);
+        EXPECT_EQ(ex.request.address, expected.address);
+        EXPECT_EQ(ex.request.count, expected.count);
+    }
+    if (c.blocks.empty()) {
+        EXPECT_EQ(velmora::ComCommunication(*drv), nullptr) << "nothing to read";
+    }
+
+    QByteArray out("kept");
+    EXPECT_EQ(velmora::GetRegisterData(*drv, whole.area, &whole.text, whole.station, &out, whole.count), 0);
+    EXPECT_EQ(out, QByteArray("kept")) << "the host's array is left as it was";
+    EXPECT_EQ(Write(whole, QByteArray(2 * whole.count, '\1')), 0);
+    VarInfo once = OnceReadRequest(whole, 1);
+    EXPECT_EQ(velmora::AddListOnceReadVar(*drv, &once, kCutIntoPieces), 0);
+    if (c.inside > 0) {
+        const Variable part = MakeVariable(c.area, c.address, c.inside);
+        EXPECT_EQ(Hex(HostRead(part)), Hex(ReadBack(part)))
+            << "the part inside the area has the PLC's values";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WordAreas, VariablePastItsArea, ::testing::ValuesIn(kPastTheEndCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 }  // namespace
