@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -274,5 +275,106 @@ TEST_P(VariablePastItsArea, IsReadAsFarAsTheAreaGoesButRefusedWholeByTheHostsCal
 
 INSTANTIATE_TEST_SUITE_P(WordAreas, VariablePastItsArea, ::testing::ValuesIn(kPastTheEndCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// ---- How many frames a read pass takes ------------------------------------------
+
+constexpr int kBlockSpacing = 100;  // words between variables: too far apart to merge into one block
+constexpr int kPassFrameLimit = 4000;
+
+// A read list of `blocks` blocks of two words each in area 7.
+std::vector<Variable> SeparateBlocks(int blocks) {
+    std::vector<Variable> variables;
+    for (int i = 0; i < blocks; ++i) variables.push_back(MakeVariable(kWordArea, i * kBlockSpacing, 2));
+    return variables;
+}
+
+class ReadPassLength : public LinkTest {
+protected:
+    void Start(int blocks, int retryLimit) {
+        Configure(kLinkModes[0], 64);
+        info.retryLimit = retryLimit;
+        vars = SeparateBlocks(blocks);
+        ASSERT_EQ(RegisterVariables(*drv, vars, descs), blocks);
+    }
+    bool PassDone() { return velmora::LoadStatus(info.readCycleDone) == 1; }
+};
+
+struct PassCase {
+    const char *name;
+    int blocks;
+    int retryLimit;
+    const char *replies;  // per frame from the first: '.' answered, 'x' no reply; answered after its end
+    int writeAfter;       // frames after which the host writes one word online (-1: no write)
+    int frames;           // frames up to the one after which readCycleDone is 1
+};
+
+void PrintTo(const PassCase &c, std::ostream *os) { *os << c.name; }
+
+// With L blocks a pass is L + 1 accepted read frames in a row.
+const PassCase kPassCases[] = {
+    {"CleanLine", 4, 3, "", -1, 5},
+    {"OneBlock", 1, 3, "", -1, 2},
+    {"SixteenBlocks", 16, 3, "", -1, 17},
+    {"ARejectedReplyStartsTheCountAgain", 4, 3, "..x", -1, 3 + 5},
+    {"RejectedAtWhatWouldHaveEndedThePass", 4, 3, "....x", -1, 5 + 5},
+    {"EveryOtherReplyMissing", 4, 3, "x.x.x", -1, 5 + 5},
+    {"ADropStartsItAgainToo", 4, 0, "..x", -1, 3 + 5},
+    {"AnAcceptedWriteInBetweenDoesNotCount", 4, 3, "", 2, 5 + 1},
+    {"ARejectedWriteReplyStartsTheCountAgain", 4, 3, "..x", 2, 4 + 5},
+};
+
+class ReadPassFrames : public ReadPassLength, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(ReadPassFrames, ReadCycleDoneComesAtTheFrameThatIntegrationMdGives) {
+    const PassCase &c = GetParam();
+    Start(c.blocks, c.retryLimit);
+    const std::string replies = c.replies;
+    int frames = 0;
+    while (!PassDone() && frames < kPassFrameLimit) {
+        if (frames == c.writeAfter) {
+            const Variable setpoint = MakeVariable(kOtherWordArea, 5, 1);
+            ASSERT_GT(Write(setpoint, QByteArray("\x34\x12", 2)), 0);
+        }
+        const bool silent = frames < int(replies.size()) && replies[size_t(frames)] == 'x';
+        ASSERT_TRUE(host->Run(silent ? Fault::kSilent : Fault::kNone).sent);
+        ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ReadPassFrames, ::testing::ValuesIn(kPassCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// One reply in ten missing, at random from a fixed seed, over many passes of
+// the example host's 16 blocks: each pass ends at the 17th accepted read frame
+// in a row, and the mean counts match the formula for sizing timeouts.
+TEST_F(ReadPassLength, UnderRandomFaultsTheMeanFollowsTheFormula) {
+    constexpr int kBlocks = 16;
+    constexpr int kPasses = 1000;
+    constexpr quint32 kOneIn = 10;
+    constexpr double kTolerance = 0.1;
+    Start(kBlocks, 3);
+    plcsim::Random rnd(kSeed);
+    const int run = kBlocks + 1;
+    long totalFrames = 0, totalRejected = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        int inARow = 0;
+        for (int frames = 0; !PassDone(); ++frames) {
+            ASSERT_LT(frames, kPassFrameLimit) << "pass " << pass;
+            const bool silent = rnd.below(kOneIn) == 0;
+            ASSERT_TRUE(host->Run(silent ? Fault::kSilent : Fault::kNone).sent);
+            inARow = silent ? 0 : inARow + 1;
+            totalRejected += silent ? 1 : 0;
+            ++totalFrames;
+            ASSERT_EQ(PassDone(), inARow == run) << "pass " << pass << " frame " << frames;
+        }
+        info.readCycleDone = 0;  // the host clears it to see the next pass
+    }
+    const double p = 1.0 / kOneIn, q = 1.0 - p;
+    const double rejected = std::pow(q, -run) - 1.0;  // per pass
+    const double frames = rejected / p;
+    EXPECT_NEAR(double(totalFrames) / kPasses, frames, kTolerance * frames);
+    EXPECT_NEAR(double(totalRejected) / kPasses, rejected, kTolerance * rejected);
+}
 
 }  // namespace
