@@ -13,7 +13,9 @@
 //   (with SetRegisterData or AddListWriteVar) just after a dropped frame;
 // - the queues and the station cache stay bounded.
 // VELMORA_PROPERTY_TURNS (total loop turns, default kDefaultTurns) and
-// VELMORA_PROPERTY_SEED (the first schedule's seed) choose the run.
+// VELMORA_PROPERTY_SEED (the first schedule's seed) choose the run; with
+// --gtest_output=xml:FILE the run's figures (exchanges, drops, writes queued
+// just after drops, points checked) are recorded there.
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,14 @@ void Told(qint32, qint32, qint32 ownerId, qint32 status) {
         ++badCompletions;
 }
 
+// What a run went through, for the record of long runs.
+struct Figures {
+    long drops = 0;               // frames dropped after their retries
+    long writesAfterDrops = 0;    // writes queued just after a drop
+    long acknowledgedPoints = 0;  // points of acknowledged writes checked at once
+    long shownPointsAtEnd = 0;    // points whose image value was known and checked at the end
+};
+
 class Schedule {
 public:
     Schedule(quint64 seed, int modeIndex) : rnd(seed), mode(kLinkModes[modeIndex]) {
@@ -156,11 +166,13 @@ public:
         EXPECT_EQ(unshownWrites, 0) << "acknowledged write values not shown at their acknowledgement";
         int wrong = 0;
         for (const auto &entry : shown) wrong += ShownValue(entry.first) != entry.second;
+        figures.shownPointsAtEnd += long(shown.size());
         EXPECT_EQ(wrong, 0) << "points of " << shown.size()
                             << " not showing the newest acknowledged write or read";
     }
 
     long exchanges = 0;
+    Figures figures;
 
 private:
     bool MultiStation() const { return info.multiStation != 0; }
@@ -213,7 +225,7 @@ private:
 
     // A write of random values, through SetRegisterData or, now and then, as
     // the host's own request to AddListWriteVar.
-    void Write() {
+    bool Write() {
         const bool bits = rnd.below(2) == 0;
         const Variable v =
             bits ? Range(kWriteBitArea, kWritePoints, 12) : Range(kWriteWordArea, kWriteWords, 30);
@@ -232,10 +244,10 @@ private:
             request.count = v.count;
             request.ownerId = call;
             request.originTag = info.localTag;
-            if (velmora::AddListWriteVar(*drv, &request, 0) == 0) return;
+            if (velmora::AddListWriteVar(*drv, &request, 0) == 0) return false;
         } else if (velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, v.station, &values, v.count, 0,
                                             call) == 0) {
-            return;
+            return false;
         }
         for (int i = 0; i < v.count; ++i) {
             const PointKey key{StationOf(v.station), v.area, v.address + i};
@@ -244,6 +256,7 @@ private:
             // While the link fails the values go into the image (or cache) at once.
             stored.insert({key.station, v.area, bits ? (v.address + i) / 8 : v.address + i});
         }
+        return true;
     }
 
     void AskOnce() {
@@ -309,7 +322,9 @@ private:
         if (code == kAccepted && read && request.originTag == info.localTag) NoteRead(request, dataLength);
         // The schedule of a write queued just after a drop, while the link
         // still counts as failing.
-        if (code > kAccepted && code != kForeignAccepted && hostCalls && rnd.below(2) == 0) Write();
+        const bool dropped = code > kAccepted && code != kForeignAccepted;
+        figures.drops += dropped;
+        if (dropped && hostCalls && rnd.below(2) == 0) figures.writesAfterDrops += Write();
     }
 
     // The image value of one point as the host reads it: a bit, or a word
@@ -339,6 +354,7 @@ private:
             const int value = bit ? (quint8(w.data.at(i)) == 1 ? 1 : 0)
                                   : (quint8(w.data.at(2 * i + 1)) << 8 | quint8(w.data.at(2 * i)));
             shown[key] = value;
+            ++figures.acknowledgedPoints;
             if (ShownValue(key) != value) ++unshownWrites;
         }
     }
@@ -448,6 +464,7 @@ TEST(Property, RandomSchedulesKeepEveryPromise) {
     const long turns = FromEnvironment("VELMORA_PROPERTY_TURNS", kDefaultTurns);
     const quint64 firstSeed = quint64(FromEnvironment("VELMORA_PROPERTY_SEED", 1));
     long exchanges = 0;
+    Figures total;
     for (long done = 0, n = 0; done < turns; done += kTurnsPerSchedule, ++n) {
         const quint64 seed = firstSeed + quint64(n);
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -456,9 +473,17 @@ TEST(Property, RandomSchedulesKeepEveryPromise) {
         ASSERT_NO_FATAL_FAILURE(schedule.Run(std::min(kTurnsPerSchedule, turns - done)));
         schedule.Check();
         exchanges += schedule.exchanges;
+        total.drops += schedule.figures.drops;
+        total.writesAfterDrops += schedule.figures.writesAfterDrops;
+        total.acknowledgedPoints += schedule.figures.acknowledgedPoints;
+        total.shownPointsAtEnd += schedule.figures.shownPointsAtEnd;
         if (HasFailure()) break;
     }
     RecordProperty("exchanges", std::to_string(exchanges));
+    RecordProperty("drops", std::to_string(total.drops));
+    RecordProperty("writesAfterDrops", std::to_string(total.writesAfterDrops));
+    RecordProperty("acknowledgedPoints", std::to_string(total.acknowledgedPoints));
+    RecordProperty("shownPointsAtEnd", std::to_string(total.shownPointsAtEnd));
 }
 
 }  // namespace
