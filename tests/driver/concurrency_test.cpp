@@ -41,6 +41,15 @@ std::vector<Variable> Variables() {
 
 bool Running(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() < end; }
 
+// One station, writes online, blocks of 16.
+ComInfo OnlineSettings() {
+    ComInfo info{};
+    info.blockLimit = 16;
+    info.defaultStation = linktest::kDefaultStation;
+    info.runMode = velmora::kRunModeOnline;
+    return info;
+}
+
 TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
     auto drv = std::make_unique<Velmora>();
     ComInfo info{};
@@ -145,10 +154,7 @@ TEST(Concurrency, WritersReplacingEachOthersQueuedWritesWhileTheLoopSendsThem) {
     constexpr int kPlaces = 2;  // one word each, shared by the writers
     constexpr int kWriterShift = 15;
     auto drv = std::make_unique<Velmora>();
-    ComInfo info{};
-    info.blockLimit = 16;
-    info.defaultStation = linktest::kDefaultStation;
-    info.runMode = velmora::kRunModeOnline;
+    ComInfo info = OnlineSettings();
     velmora::SetComInfo(*drv, &info);
     plcsim::PlcModel plc(false);
 
@@ -200,10 +206,7 @@ void SetComInfoAgain(qint32, qint32, qint32, qint32) { velmora::SetComInfo(*driv
 TEST(Concurrency, TheRecordPointerAndItsStatusFieldsAreSharedSafely) {
     constexpr int kRounds = 300;
     auto drv = std::make_unique<Velmora>();
-    ComInfo info{};
-    info.blockLimit = 16;
-    info.defaultStation = linktest::kDefaultStation;
-    info.runMode = velmora::kRunModeOnline;
+    ComInfo info = OnlineSettings();
     velmora::SetComInfo(*drv, &info);
     recordAgain = &info;
     driverOfCallback = drv.get();
