@@ -182,7 +182,7 @@ const AddressTextCase kAddressTextCases[] = {
     {7, "0X10", 16},
     {7, " 10", 16},
     {7, "10 ", 16},
-    {7, "+10", 16},
+    {7, "+10", kRefusedText},  // a sign is refused
     {7, "1FFF", 8191},
     {7, "2000", 8192},  // past the area's end: not this rule's business
     {9, "7FFFFFFF", 0x7FFFFFFF},
