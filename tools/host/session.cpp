@@ -247,7 +247,9 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     }
 }
 
-RangeValues Session::Values(const HostVariable &range) const { return ReadRange(driver, loop->States(), range); }
+RangeValues Session::Values(const HostVariable &range) const {
+    return ReadRange(driver, loop->States(), range);
+}
 
 void Session::WriteDump(const QList<HostVariable> &extra) {
     if (options.dumpFile.isEmpty()) return;
@@ -266,7 +268,8 @@ void Session::PrintSummary() {
     for (const QString &line : loop->StationLines()) PrintLine(line);
     const QString line = loop->SummaryLine();
     PrintLine(line);
-    if (tracer && options.traceFile != "-") tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
+    if (tracer && options.traceFile != "-")
+        tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();
     if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;
@@ -287,10 +290,17 @@ int Finish(Session &session, int exitCode, const QString &error, const QList<Hos
     session.PrintSummary();
     session.WriteReport();
     if (!error.isEmpty()) PrintError(error);
+    // A failed run that had no reply accepted at all says what to check,
+    // unless its message already does.
+    const QString advice = session.NothingAcceptedAdvice();
+    if (exitCode == kExitCommFailed && !advice.isEmpty() && !error.contains(advice.section(": ", 1)))
+        PrintError(advice);
     const int losses = session.loop->LinkLosses();
     if (exitCode == kExitOk && losses > 0) {
-        PrintError(QString("the link was lost %1 time(s) during the run; values read before are stale until read again")
-                       .arg(losses));
+        PrintError(
+            QString(
+                "the link was lost %1 time(s) during the run; values read before are stale until read again")
+                .arg(losses));
         return kExitLinkLost;
     }
     return exitCode;

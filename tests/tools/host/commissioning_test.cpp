@@ -70,6 +70,9 @@ TEST_P(GivenUpRead, EndsAtOnceWithoutValues) {
     EXPECT_EQ(RowValues(run.out), QVector<quint16>{}) << run.out.join('\n').toStdString();
     EXPECT_EQ(run.summary.value("frames"), 2);
     EXPECT_TRUE(run.err.contains("given up")) << run.err.toStdString();
+    // Nothing answered at all: the first-contact hint says what to check.
+    EXPECT_TRUE(run.err.contains("no reply accepted after 2 frame(s): check the frame family"))
+        << run.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, GivenUpRead,
