@@ -81,6 +81,9 @@ TEST_F(Habits, PollOnceGivesAVerdictOnADeadLine) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.summary.value("cycles"), 1);
     EXPECT_EQ(run.summary.value("frames"), 2);
+    // No reply timed is no response time, not one of 0 ms.
+    EXPECT_TRUE(run.out.last().contains(" resp_min_ms=- resp_mean_ms=- resp_max_ms=- "))
+        << run.out.last().toStdString();
     EXPECT_TRUE(run.err.contains("no reply was accepted")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("check the frame family")) << run.err.toStdString();
 }
