@@ -51,6 +51,31 @@ TEST_F(PassLog, OfAReadHasItsRangeAndThePassColumns) {
         << rows[1].toStdString();
 }
 
+// A hex value is marked 0x in both logs, so that no spreadsheet reads
+// "0010" as the number 10.
+TEST_F(PassLog, MarksHexCells) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    ASSERT_EQ(RunHost(QStringList{"write", "7", "60", "16", "0xbeef"} + Line(simulator)).exitCode, 0);
+    QFile vars(Dir() + "/v.json");
+    ASSERT_TRUE(vars.open(QIODevice::WriteOnly));
+    vars.write("[{\"name\": \"h\", \"area\": 7, \"address\": \"60\", \"count\": 2, \"format\": \"hex\"}]");
+    vars.close();
+    const QString csv = Dir() + "/log.csv";
+    const QString json = Dir() + "/log.jsonl";
+    for (const QString &log : {csv, json}) {
+        const HostRun run = RunHost(
+            QStringList{"watch", "--vars", vars.fileName(), "--cycles", "1", "--log", log} + Line(simulator));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    const QStringList rows = FileLines(csv);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].endsWith(",0x0010,0xbeef")) << rows[1].toStdString();
+    const QStringList lines = FileLines(json);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("\"h\":[\"0x0010\",\"0xbeef\"]")) << lines[0].toStdString();
+}
+
 // --append adds rows under the one header; --force starts the file again.
 TEST_F(PassLog, IsAppendedToOrReplacedOnlyWhenAsked) {
     Simulator simulator(Dir(), "plc", {});
