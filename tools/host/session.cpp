@@ -3,6 +3,7 @@
 
 #include "tools/host/host_error.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -127,11 +128,15 @@ QList<HostVariable> Session::VariableArguments(const QStringList &arguments) {
         if (parts.size() < 2 || parts.size() > 4)
             Fail(kExitUsage, where + ": needs the form AREA:ADDRESS[:COUNT][:FORMAT], such as 7:40:2:f32");
         ValueFormat format = options.format;
-        if (parts.size() > 2 && ParseFormat(parts.last(), &format.format)) parts.removeLast();
+        const bool ownFormat = parts.size() > 2 && ParseFormat(parts.last(), &format.format);
+        if (ownFormat) parts.removeLast();
         if (parts.size() > 3)
             Fail(kExitUsage,
                  QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
         const int area = AreaArgument(parts[0]);
+        // The one rule of the variables file too: a bit is 0 or 1, whatever is asked.
+        if (IsBitArea(area) && ownFormat)
+            Fail(kExitUsage, where + ": bit areas take no format, their points are 0 or 1");
         if (IsBitArea(area)) format = ValueFormat();
         const int count = parts.size() > 2 ? CountArgument(parts[2]) : WordsPerValue(format.format);
         const HostVariable variable = MakeRange(area, parts[1], count, argument, format);
@@ -152,11 +157,26 @@ void Session::LoadVariablesAndOpenLink() {
                     "answers whatever its station")
                 .arg(options.driver.station));
     }
-    link = std::make_unique<SerialLink>(options.line, StopRequested);
+    OpenLink();
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });
     loop->OnPass([this](const PassRecord &) { AdviseOnPass(); });
     if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
+}
+
+// A bare name is a device in /dev to the serial port; a link of that name in
+// the current folder (a simulator's --link plc) is worth the hint.
+void Session::OpenLink() {
+    try {
+        link = std::make_unique<SerialLink>(options.line, StopRequested);
+    } catch (const HostError &error) {
+        const QString &port = options.line.port;
+        if (error.exitCode != kExitPort || port.contains('/') || !QFileInfo::exists(port)) throw;
+        Fail(error.exitCode,
+             QString("%1; a bare name is looked for in /dev: for the %2 in the current folder "
+                     "give --port ./%2")
+                 .arg(error.message, port));
+    }
 }
 
 void Session::AnnounceDriver() {

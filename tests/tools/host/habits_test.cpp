@@ -88,6 +88,19 @@ TEST_F(Habits, PollOnceGivesAVerdictOnADeadLine) {
     EXPECT_TRUE(run.err.contains("check the frame family")) << run.err.toStdString();
 }
 
+// "-p plc" names /dev/plc to the serial port; a simulator's link plc in the
+// current folder gets the hint to say ./plc, which then works.
+TEST_F(Habits, ABareLinkNameGetsTheHintOfItsPath) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun bare = RunHost({"read", "7", "0", "1", "-p", "plc", "-t", "200"}, kWaitMs, Dir());
+    EXPECT_EQ(bare.exitCode, 4);
+    EXPECT_TRUE(bare.err.contains("does not open")) << bare.err.toStdString();
+    EXPECT_TRUE(bare.err.contains("give --port ./plc")) << bare.err.toStdString();
+    const HostRun dotted = RunHost({"read", "7", "0", "1", "-p", "./plc", "-t", "200"}, kWaitMs, Dir());
+    EXPECT_EQ(dotted.exitCode, 0) << dotted.err.toStdString();
+}
+
 // A copied host loads the library copied beside it, and says which.
 TEST_F(Habits, TheDriverBesideTheProgramIsLoadedAndNamed) {
     const QString program = Dir() + "/velmora-host";

@@ -92,8 +92,9 @@ QMap<QString, QByteArray> Simulator::Dump() const {
     return dump;
 }
 
-HostRun RunHost(const QStringList &arguments, int timeoutMs) {
+HostRun RunHost(const QStringList &arguments, int timeoutMs, const QString &workingDirectory) {
     QProcess process;
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.setProgram(VELMORA_HOST_PATH);
     process.setArguments(QStringList{"--lib", VELMORA_LIBRARY_PATH} + arguments);
     process.start();

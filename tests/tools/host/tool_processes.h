@@ -54,8 +54,10 @@ struct HostRun {
     QMap<QString, qint64> summary;  // fields of the last stdout line
 };
 
-// Runs velmora-host to its end with the driver library and the given arguments.
-HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000);
+// Runs velmora-host to its end with the driver library and the given
+// arguments, in `workingDirectory` if one is given.
+HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000,
+                const QString &workingDirectory = QString());
 
 constexpr int kLongTimeoutMs = 600000;  // the longest --timeout: ten minutes
 constexpr int kWaitMs = 30000;          // far inside that timeout, and a bound for any wait here
