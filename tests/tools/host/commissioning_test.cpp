@@ -137,7 +137,7 @@ TEST_P(InterruptedRun, SaysSoAndEndsWithItsExitCode) {
     QProcess host;
     StartHost(host, GetParam().arguments +
                         QStringList{"--port", plc.Path(), "--timeout", QString::number(kLongTimeoutMs)});
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     ASSERT_TRUE(Interrupt(host)) << "Ctrl-C did not end the host";
     EXPECT_EQ(host.exitCode(), kExitInterrupted);
     EXPECT_TRUE(QString::fromLocal8Bit(host.readAllStandardError()).contains(": interrupted"));
@@ -191,7 +191,7 @@ TEST_F(LongTimeout, DoesNotHoldTheDisplay) {
     QProcess host;
     StartHost(host, {"watch", "--vars", vars, "--interval", "100", "--port", plc.Path(), "--timeout",
                      QString::number(kLongTimeoutMs)});
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     int lines = 0;
     while (lines < 3 && LineArrives(host, "watch t=")) ++lines;
     EXPECT_EQ(lines, 3) << "the display waited for the reply";

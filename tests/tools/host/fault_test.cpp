@@ -144,7 +144,7 @@ TEST_F(FaultyLink, RejectsEveryInjectedFaultAndRecoversWhenTheyStop) {
     ASSERT_TRUE(host.waitForStarted());
 
     // When the faulty simulator has served its frames, a clean one takes the line.
-    const QMap<QString, qint64> faultyStats = faulty->WaitForEnd(kRunWaitMs);
+    const QMap<QString, qint64> faultyStats = faulty->WaitForEnd(kRunWaitMs, &host);
     Simulator clean(Dir(), "plc", {"--fill", seed});
     ASSERT_TRUE(clean.Ready());
     ASSERT_TRUE(host.waitForFinished(kRunWaitMs));
@@ -183,10 +183,9 @@ TEST_F(FaultyLink, SlowPlcsLateRepliesAreDiscardedAndNeverTakenForTheNextRequest
     const QString vars =
         WriteVariables(Dir(), "slow.json", {Entry("first", 0, 7, "0", 2), Entry("second", 0, 7, "200", 2)});
     const QString dumpPath = Dir() + "/host.dump";
-    const HostRun run =
-        RunHost(QStringList{"trace", "--vars", vars, "--block-limit", "16", "--frames",
-                            QString::number(kSlowFrames), "--dump", dumpPath} +
-                Line(slow, kSlowTimeoutMs));
+    const HostRun run = RunHost(QStringList{"trace", "--vars", vars, "--block-limit", "16", "--frames",
+                                            QString::number(kSlowFrames), "--dump", dumpPath} +
+                                Line(slow, kSlowTimeoutMs));
     const QMap<QString, qint64> stats = slow.Stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(stats.value("bad"), 0);

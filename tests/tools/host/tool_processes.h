@@ -30,8 +30,10 @@ public:
     QString Port() const { return linkPath; }
     // Stops it with SIGTERM and returns the fields of its stats line.
     QMap<QString, qint64> Stop();
-    // Waits until it ends on its own (--max-frames) and returns its stats.
-    QMap<QString, qint64> WaitForEnd(int timeoutMs);
+    // Waits until it ends on its own (--max-frames) and returns its stats;
+    // returns early when `host` (if given) has ended, since then nothing is
+    // left to serve.
+    QMap<QString, qint64> WaitForEnd(int timeoutMs, QProcess *host = nullptr);
     // The dump that it wrote when it stopped: "station S area A" -> bytes.
     QMap<QString, QByteArray> Dump() const;
     // What it said on stderr, once it has stopped.
@@ -81,8 +83,9 @@ public:
 
     bool Ready() const { return slave >= 0; }
     QString Path() const { return path; }
-    // Waits for the host's first bytes and takes them.
-    bool FrameArrives(int timeoutMs);
+    // Waits for the host's first bytes and takes them; false after timeoutMs
+    // or as soon as `host` (if given) has ended.
+    bool FrameArrives(int timeoutMs, QProcess *host = nullptr);
     bool Send(const QByteArray &bytes);
 
 private:
