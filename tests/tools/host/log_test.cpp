@@ -3,6 +3,7 @@
 #include "tests/tools/host/host_fixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 namespace host_test {
 namespace {
@@ -74,6 +75,39 @@ TEST_F(PassLog, MarksHexCells) {
     const QStringList lines = FileLines(json);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("\"h\":[\"0x0010\",\"0xbeef\"]")) << lines[0].toStdString();
+}
+
+// A run that lost its link once: the report, from the trace and the log or
+// from the log alone, counts the log's rows as the log has them, one per
+// read pass, whatever it adds at the loss to mark the values stale.
+TEST_F(PassLog, IsCountedByTheReportRowForRow) {
+    auto first = std::make_unique<Simulator>(Dir(), "plc", QStringList{"--max-frames", "30"});
+    ASSERT_TRUE(first->Ready());
+    const QString trace = Dir() + "/run.trace";
+    const QString log = Dir() + "/run.csv";
+    QProcess host;
+    StartHost(host, QStringList{"watch", "7:0", "--frames", "60", "--interval", "60000", "--trace", trace,
+                                "--log", log} +
+                        Line(*first, 100));
+    first->WaitForEnd(kWaitMs, &host);
+    Simulator second(Dir(), "plc", {});
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(host.waitForFinished(kWaitMs));
+    ASSERT_EQ(host.exitCode(), 7) << host.readAllStandardError().toStdString();
+    const QStringList out =
+        QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(out.isEmpty());
+    const qint64 passes = Fields(out.last()).value("cycles");
+    ASSERT_EQ(FileLines(log).size(), passes + 1);
+    for (const QStringList &inputs : {QStringList{trace, log}, QStringList{log}}) {
+        const HostRun report = RunHost(QStringList{"report"} + inputs + QStringList{"-o", Dir() + "/r.html"});
+        if (report.exitCode == 2 && report.err.contains("without the chart library"))
+            GTEST_SKIP() << report.err.toStdString();
+        ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+        ASSERT_EQ(report.out.size(), 1);
+        EXPECT_TRUE(report.out[0].contains(QString(", %1 passes, %1 log rows, ").arg(passes)))
+            << inputs.join(' ').toStdString() << ": " << report.out[0].toStdString();
+    }
 }
 
 // --append adds rows under the one header; --force starts the file again.
