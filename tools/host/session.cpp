@@ -305,6 +305,23 @@ void Session::WriteReport() {
     if (report) report->Write(options.reportFile, loop->SummaryLine());
 }
 
+namespace {
+
+// After a lost link: which values are still stale at the end, or that every
+// one was read again since.
+QString StaleNote(const Session &session, const QList<HostVariable> &extra) {
+    QStringList stale;
+    for (const HostVariable &range : session.variables + extra)
+        if (session.Values(range).stale) stale << range.name;
+    if (stale.isEmpty()) return "every value was read again since";
+    const QString more =
+        stale.size() > kNamesTold ? QString(" and %1 more").arg(stale.size() - kNamesTold) : "";
+    return QString("%1%2 %3 stale until read again")
+        .arg(QStringList(stale.mid(0, kNamesTold)).join(", "), more, stale.size() == 1 ? "is" : "are");
+}
+
+}  // namespace
+
 int Finish(Session &session, int exitCode, const QString &error, const QList<HostVariable> &extra) {
     session.WriteDump(extra);
     session.PrintSummary();
@@ -317,10 +334,9 @@ int Finish(Session &session, int exitCode, const QString &error, const QList<Hos
         PrintError(advice);
     const int losses = session.loop->LinkLosses();
     if (exitCode == kExitOk && losses > 0) {
-        PrintError(
-            QString(
-                "the link was lost %1 time(s) during the run; values read before are stale until read again")
-                .arg(losses));
+        PrintError(QString("the link was lost %1 time(s) during the run; %2")
+                       .arg(losses)
+                       .arg(StaleNote(session, extra)));
         return kExitLinkLost;
     }
     return exitCode;
