@@ -119,6 +119,29 @@ TEST_F(LostLink, MarksValuesStaleAndEndsWithItsExitCode) {
     EXPECT_TRUE(LineArrives(host, "(stale)")) << "no value marked stale";
     ASSERT_TRUE(Interrupt(host));
     EXPECT_EQ(host.exitCode(), kExitLinkLost);
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(errors.contains("the link was lost 1 time(s) during the run; word is stale until read again"))
+        << errors.toStdString();
+}
+
+// The line comes back and every value is read again: the run still ends
+// with the lost link's exit code, but calls nothing stale.
+TEST_F(LostLink, EndsWithoutAStaleWarningOnceEveryValueIsReadAgain) {
+    auto first = std::make_unique<Simulator>(Dir(), "plc", QStringList{"--max-frames", "20"});
+    ASSERT_TRUE(first->Ready());
+    QProcess host;
+    StartHost(host,
+              QStringList{"watch", "7:0", "7:100:4", "--frames", "60", "--interval", "60000"} + Line(*first));
+    first->WaitForEnd(kWaitMs, &host);
+    Simulator second(Dir(), "plc", {});
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(host.waitForFinished(kWaitMs));
+    EXPECT_EQ(host.exitCode(), kExitLinkLost);
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(
+        errors.contains("the link was lost 1 time(s) during the run; every value was read again since"))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains("stale until read again")) << errors.toStdString();
 }
 
 struct InterruptCase {
