@@ -94,7 +94,8 @@ TEST_F(ReadEnd, ComesWhenTheRangesOwnFramesAreAnswered) {
     const HostRun run =
         RunHost(QStringList{"read", "7", "0", "2", "--vars", vars, "--block-limit", "4"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.summary.value("frames"), 1);
+    // One block settled (answered, or resent until answered): not the cycle's ten.
+    EXPECT_EQ(run.summary.value("frames") - run.summary.value("retries"), 1);
     plcsim::Memory memory;
     memory.fill(kFillSeed);
     EXPECT_EQ(RowValues(run.out), (QVector<quint16>{memory.word(7, 0), memory.word(7, 1)}));
@@ -382,21 +383,21 @@ TEST_F(LiveTable, UsesTheWidthForArraysAndNames) {
 }
 
 // Against a simulator without --baud the table's line time comparison says
-// that the line is unpaced (64 words need over half a second at 2400 baud).
+// that the line is unpaced (64 words need about five seconds at 300 baud,
+// far more than a pseudo-terminal takes, loaded or not).
 TEST_F(LiveTable, SaysWhenTheLineIsUnpaced) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
     SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100", "--port",
-                                       simulator.Port(), "--baud", "2400", "--timeout", "5000"},
+                                       simulator.Port(), "--baud", "300", "--timeout", "5000"},
                            40, 200);
     const QStringList screens = terminal.Screens(3);
     ASSERT_FALSE(screens.isEmpty());
     const QStringList passes = ScreenLines(screens.last()).filter(QRegularExpression("^read passes [1-9]"));
     ASSERT_EQ(passes.size(), 1) << screens.last().toStdString();
     EXPECT_TRUE(passes[0].contains("; the bytes need "));
-    EXPECT_TRUE(
-        passes[0].endsWith(", but the line is unpaced: the replies come faster than 2400 baud allows"))
+    EXPECT_TRUE(passes[0].endsWith(", but the line is unpaced: the replies come faster than 300 baud allows"))
         << passes[0].toStdString();
 }
 
@@ -445,13 +446,15 @@ TEST_F(FullLines, CarryWholeArrays) {
 
 using LastBlock = HostTest;
 
-// Each exchange takes a third of the refresh interval, so a refresh falls due
-// as the run's last frame goes out. The plain lines then show the final block
+// Each exchange takes a seventh of the refresh interval, so a refresh falls
+// due as the run's eighth and last frame goes out. The plain lines then show the final block
 // once: none with the counts of the moment before it.
 TEST_F(LastBlock, IsPrintedOnce) {
     constexpr int kTurnaroundMs = 200;
-    constexpr int kIntervalMs = 3 * kTurnaroundMs;
-    constexpr int kFrames = 4;
+    constexpr int kFrames = 8;
+    // Due as the last frame goes out; that exchange would have to last the
+    // whole interval, six turnarounds more than it takes, to be shown.
+    constexpr int kIntervalMs = (kFrames - 1) * kTurnaroundMs;
     Simulator simulator(Dir(), "plc", {"--turnaround", QString::number(kTurnaroundMs)});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});

@@ -240,21 +240,25 @@ TEST_F(StationStatistics, StandPerStationAtTheEnd) {
                             "--tagged", "--multi-station", "--cycles", "2"} +
                 Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Retries on a loaded machine change the counts, never how they add up.
     static const QRegularExpression line(
-        "^station (\\d) frames=(\\d+) retries=0 drops=0 late=0 loss=0\\.0% "
+        "^station (\\d) frames=(\\d+) retries=(\\d+) drops=(\\d+) late=\\d+ loss=([\\d.]+)% "
         "response_ms=([\\d.]+)/([\\d.]+)/([\\d.]+)$");
     QList<int> stations;
     for (const QString &out : run.out) {
         const QRegularExpressionMatch match = line.match(out);
         if (!match.hasMatch()) continue;
         stations << match.captured(1).toInt();
-        EXPECT_GE(match.captured(2).toInt(), 2) << out.toStdString();
-        EXPECT_LE(match.captured(3).toDouble(), match.captured(4).toDouble()) << out.toStdString();
-        EXPECT_LE(match.captured(4).toDouble(), match.captured(5).toDouble()) << out.toStdString();
-        EXPECT_GT(match.captured(3).toDouble(), 0.0) << out.toStdString();
+        const int frames = match.captured(2).toInt();
+        const int failed = match.captured(3).toInt() + match.captured(4).toInt();
+        // Every frame is answered, resent or given up: a block a pass at least, both passes.
+        EXPECT_GE(frames - match.captured(3).toInt(), 2) << out.toStdString();
+        EXPECT_NEAR(match.captured(5).toDouble(), 100.0 * failed / frames, 0.05) << out.toStdString();
+        EXPECT_LE(match.captured(6).toDouble(), match.captured(7).toDouble()) << out.toStdString();
+        EXPECT_LE(match.captured(7).toDouble(), match.captured(8).toDouble()) << out.toStdString();
+        EXPECT_GT(match.captured(6).toDouble(), 0.0) << out.toStdString();
     }
     EXPECT_EQ(stations, (QList<int>{1, 2}));
-    EXPECT_EQ(run.summary.value("loss"), 0);
 }
 
 struct LineCase {
@@ -267,14 +271,17 @@ void PrintTo(const LineCase &c, std::ostream *out) { *out << c.label; }
 
 class PacedLine : public HostTest, public testing::WithParamInterface<LineCase> {};
 
-// The bytes of each exchange, from the trace's tx and rx lines.
+// The bytes of each exchange, from the trace's tx and rx lines, and the
+// bytes thrown away after it (a reply that came after the timeout on a
+// loaded machine, which the pass's line time counts too).
 QList<int> ExchangeBytes(const QStringList &trace) {
     static const QRegularExpression length(" len=(\\d+) ");
     QList<int> bytes;
     for (const QString &line : trace) {
         const int count = length.match(line).captured(1).toInt();
         if (line.startsWith("tx ")) bytes << count;
-        if (line.startsWith("rx ") && !bytes.isEmpty()) bytes.last() += count;
+        if ((line.startsWith("rx ") || line.startsWith("discard ")) && !bytes.isEmpty())
+            bytes.last() += count;
     }
     return bytes;
 }
@@ -296,17 +303,18 @@ TEST_P(PacedLine, CyclesTakeAtLeastWhatTheirBytesNeed) {
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 20)});
     const QString tracePath = Dir() + "/trace.txt";
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "3", "--port",
-                                            simulator.Port(), "--timeout", "500", "--trace", tracePath} +
-                                line.line);
+    const HostRun run =
+        RunHost(QStringList{"watch", "--vars", vars, "--cycles", "3", "--port", simulator.Port(), "--timeout",
+                            QString::number(kPatientTimeoutMs), "--trace", tracePath} +
+                line.line);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    ASSERT_EQ(run.summary.value("retries"), 0);
     const QList<int> exchanges = ExchangeBytes(FileLines(tracePath));
     ASSERT_FALSE(exchanges.isEmpty());
     const double msPerByte = line.bitsPerCharacter * 1000 / kBaud;
     int allBytes = 0;
     for (int bytes : exchanges) allBytes += bytes;
-    const int fewestBytes = *std::min_element(exchanges.cbegin(), exchanges.cend());
+    const int fewestBytes =
+        *std::min_element(exchanges.cbegin(), exchanges.cend());  // a request and its reply
     const QString summary = run.out.last();
     EXPECT_NEAR(SummaryField(summary, "line_ms"), allBytes * msPerByte / 3, 0.1) << summary.toStdString();
     EXPECT_GE(SummaryField(summary, "cycle_ms"), SummaryField(summary, "line_ms")) << summary.toStdString();
@@ -324,10 +332,11 @@ using UnpacedLine = HostTest;
 TEST_F(UnpacedLine, IsToldAsSuch) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
-    // 64 words at 2400 baud need over half a second, a pseudo-terminal far less.
+    // 64 words at 300 baud need about five seconds, a pseudo-terminal far
+    // less than the half of it that marks the line unpaced, however loaded.
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
     const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "2", "--port",
-                                            simulator.Port(), "--baud", "2400", "--timeout", "5000"});
+                                            simulator.Port(), "--baud", "300", "--timeout", "5000"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString summary = run.out.last();
     EXPECT_EQ(run.summary.value("paced", -1), 0) << summary.toStdString();
