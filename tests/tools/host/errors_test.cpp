@@ -235,6 +235,18 @@ const QList<ErrorCase> &ErrorCases() {
         {"EntryPlainFormatOnBits", Words(kWatch),
          "[{\"name\": \"b\", \"area\": 2, \"address\": \"0\", \"format\": \"u16\"}]", 5,
          "bit areas take no format"},
+        // mbpoll's -o is the timeout: "-o 1" would leave an HTML file named 1.
+        {"ReportNotHtml",
+         Words("watch 7:0 --port @/none -o 1"),
+         {},
+         2,
+         "-o/--report 1: a report is an HTML file, its name ends in .html or .htm; the reply timeout is -t "
+         "MS here"},
+        {"ReportOfFilesNotHtml",
+         Words("report @/run.trace --report @/report.txt"),
+         {},
+         2,
+         "a report is an HTML file, its name ends in .html or .htm"},
         {"LogExists",
          Words("read 7 0 1 --port @/none --log @/old.csv"),
          {},

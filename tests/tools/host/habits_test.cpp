@@ -28,6 +28,31 @@ TEST_F(Habits, ShortOptionsStandForTheLongOnes) {
     EXPECT_TRUE(unknown.err.contains("unknown option -x")) << unknown.err.toStdString();
 }
 
+// mbpoll's letters where they mean the same here: -d data bits, -s stop
+// bits, -R RS-485 direction control, -B the high word first, -V version.
+TEST_F(Habits, MbpollsLineLettersStandForTheLongOptions) {
+    Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(simulator.Ready());
+    const QStringList read{"read", "7", "0", "4", "--format", "u32", "-p", simulator.Port(), "-t", "3000"};
+    const HostRun shortly = RunHost(read + QStringList{"-B", "-d", "8", "-s", "2", "-R"});
+    const HostRun longly = RunHost(
+        read + QStringList{"--word-order", "high-first", "--data-bits", "8", "--stop-bits", "2", "--rs485"});
+    ASSERT_EQ(shortly.exitCode, 0) << shortly.err.toStdString();
+    ASSERT_EQ(longly.exitCode, 0) << longly.err.toStdString();
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    const quint32 first = quint32(memory.word(7, 0)) << 16 | memory.word(7, 1);
+    EXPECT_TRUE(shortly.out.first().startsWith(QString("7:0x0  %1 ").arg(first)))
+        << shortly.out.first().toStdString();
+    EXPECT_EQ(shortly.out.first(), longly.out.first());
+    EXPECT_EQ(shortly.err, longly.err);  // the pseudo-terminal's word on RTS, the same for -R and --rs485
+    EXPECT_TRUE(shortly.err.contains("has no RTS line")) << shortly.err.toStdString();
+    const HostRun version = RunHost({"-V"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.value(0), RunHost({"--version"}).out.value(0));
+    EXPECT_TRUE(version.out.value(0).startsWith("velmora-host ")) << version.out.value(0).toStdString();
+}
+
 // Variables typed as AREA:ADDRESS[:COUNT][:FORMAT], 0x marks included.
 TEST_F(Habits, VariablesOnTheCommandLineAreRead) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
