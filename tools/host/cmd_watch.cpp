@@ -114,6 +114,12 @@ private:
         return QString::number(session.loop->ElapsedMs() / kMillisecondsPerSecond, 'f', 1);
     }
 
+    // "t=1.3", with --timestamps also " time=2026-12-30T13:20:45.251558".
+    QString Moment() const {
+        const QString since = "t=" + Elapsed();
+        return session.options.timestamps ? since + " time=" + WallClockText(WallClockUs()) : since;
+    }
+
     QStringList StationRows() const {
         const CommLoop &loop = *session.loop;
         QStringList rows;
@@ -233,14 +239,15 @@ private:
 
     void PrintPlainLines() {
         const CommLoop &loop = *session.loop;
+        const QString moment = Moment();  // one moment for the lines of one refresh
         const QString link = !loop.LinkUp()          ? "lost"
                              : AwaitingFirstReply()  ? "no-reply"
                              : loop.LinkLosses() > 0 ? "reopened"
                                                      : "up";
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
-            PrintLine(QString("watch t=%1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
+            PrintLine(QString("watch %1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
                               "cycles=%8 cycle_ms=%9 late=%10 link=%11")
-                          .arg(Elapsed())
+                          .arg(moment)
                           .arg(it.key())
                           .arg(it->frames)
                           .arg(it->accepted)
@@ -252,14 +259,14 @@ private:
                           .arg(it->late)
                           .arg(link));
         }
-        if (loop.Stations().isEmpty()) PrintLine(QString("watch t=%1 frames=0 link=%2").arg(Elapsed(), link));
+        if (loop.Stations().isEmpty()) PrintLine(QString("watch %1 frames=0 link=%2").arg(moment, link));
         QStringList values;
         const int shown = session.options.full ? 0 : kBriefValues;
         for (const HostVariable &variable : session.variables) {
             values << QString("%1=%2").arg(variable.name,
                                            FormatBrief(variable, session.Values(variable), shown));
         }
-        PrintLine(QString("watch t=%1 %2").arg(Elapsed(), values.join(' ')));
+        PrintLine(QString("watch %1 %2").arg(moment, values.join(' ')));
     }
 
     Session &session;

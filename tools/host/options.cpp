@@ -140,6 +140,8 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) { o.reportVars = v.split(',', Qt::SkipEmptyParts); }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--lines", false, [](HostOptions &o, const QString &) { o.lines = true; }},
+        {"--quiet", false, [](HostOptions &o, const QString &) { o.quiet = true; }},
+        {"--timestamps", false, [](HostOptions &o, const QString &) { o.timestamps = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
          [](HostOptions &o, const QString &v) {
@@ -197,6 +199,7 @@ const QList<ShortOption> &ShortOptions() {
         {"-t", "--timeout", nullptr},   {"-l", "--poll", nullptr},   {"-a", "--station", nullptr},
         {"-1", "--cycles", "1"},        {"-o", "--report", nullptr}, {"-d", "--data-bits", nullptr},
         {"-s", "--stop-bits", nullptr}, {"-R", "--rs485", ""},       {"-B", "--word-order", "high-first"},
+        {"-q", "--quiet", ""},
     };
     return table;
 }
@@ -333,6 +336,8 @@ QString UsageText() {
         "         --word-order low-first|high-first (low-first, for 32-bit values)\n"
         "         -B (= --word-order high-first)\n"
         "         --full (watch lines with whole arrays)  --lines (read, once: a value a line)\n"
+        "         --timestamps (watch lines with the wall-clock time)\n"
+        "         -q, --quiet (station and summary lines on stderr, stdout the values only)\n"
         "         ranges: u16 0..65535, s16 -32768..32767, u32 0..4294967295,\n"
         "         s32 -2147483648..2147483647 (0x hex: the bits), f32 a finite float,\n"
         "         text printable ASCII (two characters a word, NUL shown as \\0)\n"

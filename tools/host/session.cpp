@@ -285,9 +285,16 @@ void Session::WriteDump(const QList<HostVariable> &extra) {
 }
 
 void Session::PrintSummary() {
-    for (const QString &line : loop->StationLines()) PrintLine(line);
+    // With --quiet they go to stderr as they stand, for a script that keeps stdout for the values.
+    const auto print = [this](const QString &text) {
+        if (!options.quiet) return PrintLine(text);
+        const QByteArray bytes = text.toLocal8Bit() + '\n';
+        fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        fflush(stderr);
+    };
+    for (const QString &line : loop->StationLines()) print(line);
     const QString line = loop->SummaryLine();
-    PrintLine(line);
+    print(line);
     if (tracer && options.traceFile != "-")
         tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();

@@ -53,6 +53,41 @@ TEST_F(Habits, MbpollsLineLettersStandForTheLongOptions) {
     EXPECT_TRUE(version.out.value(0).startsWith("velmora-host ")) << version.out.value(0).toStdString();
 }
 
+// -q leaves stdout to the values: the station and summary lines go to
+// stderr as they stand, so that a script still finds them there.
+TEST_F(Habits, QuietKeepsStdoutForTheValues) {
+    Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(simulator.Ready());
+    for (const char *quiet : {"-q", "--quiet"}) {
+        const HostRun run = RunHost(QStringList{"read", "7", "0", "2", quiet} + Line(simulator));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        plcsim::Memory memory;
+        memory.fill(kFillSeed);
+        EXPECT_EQ(run.out, QStringList{QString("7:0x0  %1 %2").arg(memory.word(7, 0)).arg(memory.word(7, 1))})
+            << quiet << ": " << run.out.join('\n').toStdString();
+        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(said.filter(QRegularExpression("^station 0 frames=\\d+ ")).size(), 1)
+            << run.err.toStdString();
+        EXPECT_EQ(said.filter(QRegularExpression("^summary frames=\\d+ ")).size(), 1)
+            << run.err.toStdString();
+    }
+}
+
+// --timestamps puts the wall-clock time beside the run time on every plain
+// watch line, the form of the logs and the trace.
+TEST_F(Habits, TimestampsStandOnEveryPlainWatchLine) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun run =
+        RunHost(QStringList{"watch", "7:0", "2:0:3", "--cycles", "2", "--timestamps"} + Line(simulator));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.filter(QRegularExpression("^watch "));
+    ASSERT_GE(lines.size(), 2) << run.out.join('\n').toStdString();
+    static const QRegularExpression stamped(
+        "^watch t=\\d+\\.\\d time=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} (station=0 |7:0=)");
+    for (const QString &line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+}
+
 // Variables typed as AREA:ADDRESS[:COUNT][:FORMAT], 0x marks included.
 TEST_F(Habits, VariablesOnTheCommandLineAreRead) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
