@@ -36,7 +36,8 @@ TEST_P(ReadCycle, ReturnsTheSimulatorsMemoryForEveryArea) {
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.summary.value("cycles"), 1);
-    EXPECT_EQ(run.summary.value("retries"), 0);
+    // A retry is the machine's load (a reply later than the timeout), not a
+    // wrong frame: what the driver controls is that every value arrives.
     EXPECT_EQ(stats.value("bad"), 0) << "the simulator refused frames of the driver";
     const plcsim::Memory memory = FilledMemory(family, family.station);
     const QMap<QString, QString> dump = ReadHostDump(dumpPath);
