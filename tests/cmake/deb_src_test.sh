@@ -18,33 +18,17 @@ mkdir -p "$APT_ETC/sources.list.d" "$WORK/lists/partial"
 FAILED=0
 fail() { echo "FAILED: $*"; FAILED=1; }
 
-cat >"$APT_ETC/sources.list.d/debian.sources" <<'SOURCES'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-cat >"$APT_ETC/sources.list.d/both.sources" <<'SOURCES'
-Types: deb deb-src
-URIs: http://mirror.example/debian
-Suites: bookworm
-Components: contrib
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-cat >"$APT_ETC/sources.list.d/other.sources" <<'SOURCES'
-Types: deb
-URIs: http://other.example/apt
-Suites: nodistro
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+# stanza TYPES URI SUITES COMPONENTS: one deb822 stanza, as Debian writes them.
+stanza() {
+  printf 'Types: %s\nURIs: %s\nSuites: %s\nComponents: %s\n' "$1" "$2" "$3" "$4"
+  printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n'
+}
+{
+  stanza deb http://deb.debian.org/debian "bookworm bookworm-updates" main
+  stanza deb http://deb.debian.org/debian-security bookworm-security main
+} >"$APT_ETC/sources.list.d/debian.sources"
+stanza "deb deb-src" http://mirror.example/debian bookworm contrib >"$APT_ETC/sources.list.d/both.sources"
+stanza deb http://other.example/apt nodistro main >"$APT_ETC/sources.list.d/other.sources"
 cat >"$APT_ETC/sources.list.d/extra.list" <<'LIST'
 deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://list.example/debian bookworm non-free
 deb http://list.example/debian trixie main
