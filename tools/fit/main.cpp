@@ -398,7 +398,7 @@ int Run(const std::string &folder) {
         std::printf("if the host loads %s:\n", qt.file.c_str());
         for (const std::string &line : verdict.lines) std::printf("  %s\n", line.c_str());
     }
-    std::printf("  Run velmora-fit on a folder with the one Qt Core that the host program loads.\n");
+    std::printf("Run velmora-fit on a folder with the one Qt Core that the host program loads.\n");
     return kExitAmbiguous;
 }
 
