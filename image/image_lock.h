@@ -20,12 +20,16 @@ public:
             ++image.loopWaiting;
             LockDriverMutex(held);
             --image.loopWaiting;
+            ApplyOwedImageWrites(image);
             return;
         }
         queued = &image.hostQueueMutex;
+        ++image.hostsWaiting;
         LockDriverMutex(*queued);
         while (image.loopWaiting.load() > 0) std::this_thread::yield();
         LockDriverMutex(held);
+        --image.hostsWaiting;
+        ApplyOwedImageWrites(image);
     }
     ~ImageLock() {
         UnlockDriverMutex(held);

@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/address_text.h"
 #include "image/image_access.h"
@@ -59,10 +60,13 @@ int QueueCallWrites(const WriteCall &call, const QVector<VarInfo> &requests) {
         DriverLock lock(ListMutex(call.lists));
         const QVector<quint64> ids = QueueWrites(call.lists, requests);
         if (ids.isEmpty()) return kRefused;
-        for (int i = 0; call.linkFailing && i < ids.size(); ++i)
-            WriteImageValues(call.image, call.info, requests.at(i), ids.at(i));
+        if (call.linkFailing) OweImageWrites(call.image, IsMultiStation(call.info), requests, ids);
         abandoned = TakeAbandonedWrites(call.lists);
         length = WriteList(call.lists).size();
+    }
+    // Taking the image applies what this call owes it, even with nothing to undo.
+    if (abandoned.isEmpty() && call.image.anyOwed) {
+        ImageLock settle(call.image, ImageUser::kHost);
     }
     UndoWrittenValues(call.image, abandoned);
     return length;
@@ -149,8 +153,7 @@ void WriteImageWords(RegisterImage &image, const VarInfo &request) {
 
 namespace {
 // The caller holds imageMutex.
-void StoreWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
-    const bool multiStation = IsMultiStation(info);
+void StoreWrittenValues(RegisterImage &image, bool multiStation, const VarInfo &request) {
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
     } else if (IsWordArea(request.area)) {
@@ -172,7 +175,29 @@ void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &
     } else {
         ForgetWrittenValues(image, info, request);
     }
-    StoreWrittenValues(image, info, request);
+    StoreWrittenValues(image, IsMultiStation(info), request);
+}
+
+void OweImageWrites(RegisterImage &image, bool inCache, const QVector<VarInfo> &requests,
+                    const QVector<quint64> &writeIds) {
+    DriverLock lock(image.owedMutex);
+    for (int i = 0; i < writeIds.size(); ++i)
+        image.owedWrites.append({requests.at(i), writeIds.at(i), inCache});
+    image.anyOwed = !image.owedWrites.isEmpty();
+}
+
+void ApplyOwedImageWrites(RegisterImage &image) {
+    if (!image.anyOwed) return;
+    QVector<OwedImageWrite> owed;
+    {
+        DriverLock lock(image.owedMutex);
+        owed.swap(image.owedWrites);
+        image.anyOwed = false;
+    }
+    for (const OwedImageWrite &w : owed) {
+        RecordWrittenValues(image, w.inCache, w.request, w.writeId);
+        StoreWrittenValues(image, w.inCache, w.request);
+    }
 }
 
 }  // namespace velmora

@@ -50,4 +50,48 @@ TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
     EXPECT_TRUE(seen == written || seen == mark) << "the screen read after the loop: " << seen.toHex().data();
 }
 
+// While the link fails, a writer shows its values in the image itself. If it
+// waited for the image while holding listMutex, a screen's copy would hold up
+// the loop's turn behind it; the loop must be able to build the write's frame
+// while the writer still waits for the image, and the values must land.
+TEST(ImageLock, AWriterWaitingForTheImageHoldsNoLockTheLoopNeeds) {
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = 64;
+    info.defaultStation = 1;
+    info.runMode = kOnline;
+    velmora::SetComInfo(*drv, &info);
+    HostVarDesc var{};
+    var.area = 7;
+    var.addressText = QStringLiteral("0");
+    var.count = 1;
+    QList<HostVarDesc *> vars{&var};
+    ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &vars), 1);
+    ASSERT_NE(velmora::ComCommunication(*drv), nullptr);
+    const QByteArray nothing;
+    ASSERT_EQ(velmora::DataCom(*drv, &nothing, 0)->resultCode, 41) << "the read is dropped: the link fails";
+
+    const QString text = QStringLiteral("20");
+    const QByteArray values = QByteArray::fromHex("3412");
+    velmora::ImageMutex(drv->image).lock();  // a screen is in the middle of a copy
+    std::thread writer([&] { velmora::SetRegisterData(*drv, &text, 7, &text, 1, &values, 1, 0, -1); });
+    while (drv->image.hostsWaiting.load() == 0) std::this_thread::yield();
+
+    const bool listsFree = velmora::ListMutex(drv->lists).tryLock();
+    EXPECT_TRUE(listsFree) << "the writer holds listMutex while it waits for the image";
+    const RequestFrame *frame = nullptr;
+    if (listsFree) {
+        velmora::ListMutex(drv->lists).unlock();
+        frame = velmora::ComCommunication(*drv);  // the loop's turn, while the screen still copies
+    }
+    velmora::ImageMutex(drv->image).unlock();
+    writer.join();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->request.direction, 1) << "the write's frame";
+    EXPECT_EQ(frame->request.address, 0x20);
+    QByteArray seen;
+    ASSERT_EQ(velmora::GetRegisterData(*drv, 7, &text, 1, &seen, 1), 1);
+    EXPECT_EQ(seen.toHex(), values.toHex()) << "the writer's values are in the image";
+}
+
 }  // namespace

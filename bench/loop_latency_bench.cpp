@@ -1,0 +1,201 @@
+// How long the communication loop and the host's calls wait for each other
+// under load: the longest single call and the longest gap between two ended
+// frames of the loop, against the median, while screens, writers and list
+// rebuilds run flat out on other threads. Every figure is a counter in
+// microseconds; the loop and the host threads run only through the entry
+// points, so the same source measures any build of the driver.
+#include "driver/entry_points.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOnlineRunMode = 2;
+constexpr int kBlockLimit = 64;
+constexpr int kWriterWords = 16;
+constexpr int kBadReplyEvery = 10;  // one reply in ten is lost
+constexpr auto kLoadRunTime = std::chrono::seconds(2);
+
+double MicrosSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// A reply of the frame's length with correct check bytes.
+QByteArray SealedReply(int length) {
+    QByteArray reply(length, '\x11');
+    int sum = 0;
+    for (int i = 1; i < length - 2; ++i) sum += quint8(reply[i]);
+    reply[length - 2] = char((256 - sum % 256) % 256);
+    reply[length - 1] = char(sum % 256);
+    return reply;
+}
+
+QString AddressText(int area, int address) {
+    return QString::number((area == 3 || area == 8) ? address + 0x8000 : address, 16);
+}
+
+struct Variables {
+    std::vector<HostVarDesc> records;
+    QList<HostVarDesc *> list;
+};
+
+// One driver with its settings, a read list, and the loop's turn.
+struct Link {
+    explicit Link(int multiStation = 0) {
+        info.blockLimit = kBlockLimit;
+        info.defaultStation = 1;
+        info.retryLimit = 3;
+        info.runMode = kOnlineRunMode;
+        info.multiStation = multiStation;
+        velmora::SetComInfo(*drv, &info);
+    }
+
+    void ReadAreas(std::initializer_list<std::pair<int, int>> ranges) {
+        vars = std::make_unique<Variables>();
+        vars->records.resize(ranges.size());
+        int i = 0;
+        for (const auto &range : ranges) {
+            HostVarDesc &v = vars->records[size_t(i++)];
+            v = HostVarDesc{};
+            v.area = quint8(range.first);
+            v.addressText = AddressText(range.first, 0);
+            v.count = range.second;
+            vars->list.append(&v);
+        }
+        velmora::ReCreatReadVarList(*drv, &vars->list);
+    }
+
+    // One turn; `bad` loses the reply. Returns whether a frame went out.
+    bool Turn(bool bad) {
+        const RequestFrame *frame = velmora::ComCommunication(*drv);
+        if (!frame) return false;
+        const QByteArray reply = bad ? QByteArray() : SealedReply(frame->replyLength);
+        velmora::DataCom(*drv, &reply, reply.size());
+        return true;
+    }
+
+    std::unique_ptr<Velmora> drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    std::unique_ptr<Variables> vars;
+};
+
+// Host threads running their own body flat out until stopped.
+class Workers {
+public:
+    void Add(std::function<void(long)> body) {
+        threads.emplace_back([this, body] {
+            for (long n = 0; !stop; ++n) body(n);
+        });
+    }
+    ~Workers() { Stop(); }
+    void Stop() {
+        stop = true;
+        for (std::thread &t : threads) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
+
+// A screen that reads one whole area again and again.
+std::function<void(long)> ScreenBody(Velmora &drv, int area, int count) {
+    return [&drv, area, count, text = AddressText(area, 0), out = QByteArray()](long) mutable {
+        velmora::GetRegisterData(drv, area, &text, 1, &out, count);
+    };
+}
+
+// A writer of 16 words of its own in area 9.
+std::function<void(long)> WriterBody(Velmora &drv, int which) {
+    return [&drv, text = AddressText(9, 64 * which), values = QByteArray(2 * kWriterWords, '\x22')](long n) {
+        velmora::SetRegisterData(drv, nullptr, 9, &text, 1, &values, kWriterWords, 1, int(n));
+    };
+}
+
+// Latencies of single calls, reported as median and longest.
+struct Latencies {
+    std::vector<double> micros;
+    void Add(double us) { micros.push_back(us); }
+    void Report(benchmark::State &state, const char *name) {
+        if (micros.empty()) return;
+        std::sort(micros.begin(), micros.end());
+        state.counters[std::string(name) + "_median_us"] = micros[micros.size() / 2];
+        state.counters[std::string(name) + "_max_us"] = micros.back();
+    }
+};
+
+// The loop's turns for a while, each call and each gap between two ended
+// frames timed.
+struct LoopFigures {
+    Latencies calls;
+    double longestGap = 0;
+    long frames = 0;
+
+    void Run(Link &link, Clock::duration runTime) {
+        const Clock::time_point end = Clock::now() + runTime;
+        Clock::time_point lastFrame = Clock::now();
+        for (long turn = 0; Clock::now() < end; ++turn) {
+            const Clock::time_point start = Clock::now();
+            const RequestFrame *frame = velmora::ComCommunication(*link.drv);
+            const Clock::time_point built = Clock::now();
+            calls.Add(MicrosSince(start, built));
+            if (!frame) continue;
+            const bool bad = turn % kBadReplyEvery == 0;
+            const QByteArray reply = bad ? QByteArray() : SealedReply(frame->replyLength);
+            velmora::DataCom(*link.drv, &reply, reply.size());
+            const Clock::time_point judged = Clock::now();
+            calls.Add(MicrosSince(built, judged));
+            longestGap = std::max(longestGap, MicrosSince(lastFrame, judged));
+            lastFrame = judged;
+            ++frames;
+        }
+    }
+
+    void Report(benchmark::State &state) {
+        calls.Report(state, "loop_call");
+        state.counters["loop_gap_max_us"] = longestGap;
+        state.counters["frames"] = double(frames);
+    }
+};
+
+// The loop against screens that read whole areas 3 and 8 and writers that
+// write 16 words each, flat out, with one reply in ten lost.
+void BM_LoopWithScreensAndWriters(benchmark::State &state) {
+    const int screens = int(state.range(0));
+    const int writers = int(state.range(1));
+    for (auto _ : state) {
+        Link link;
+        link.ReadAreas({{7, 512}, {8, 512}, {9, 256}});
+        LoopFigures loop;
+        {
+            Workers hosts;
+            for (int s = 0; s < screens; ++s)
+                hosts.Add(s % 2 == 0 ? ScreenBody(*link.drv, 3, 33280) : ScreenBody(*link.drv, 8, 33280));
+            for (int w = 0; w < writers; ++w) hosts.Add(WriterBody(*link.drv, w));
+            loop.Run(link, kLoadRunTime);
+        }
+        loop.Report(state);
+    }
+}
+BENCHMARK(BM_LoopWithScreensAndWriters)
+    ->ArgNames({"screens", "writers"})
+    ->Args({6, 3})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
