@@ -198,4 +198,42 @@ BENCHMARK(BM_LoopWithScreensAndWriters)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Screens that each read all of area 7 again and again while the loop runs
+// flat out: every screen call timed, the longest against the median.
+void BM_ScreenCallsWithTheLoop(benchmark::State &state) {
+    const int screens = int(state.range(0));
+    for (auto _ : state) {
+        Link link;
+        link.ReadAreas({{7, 512}});
+        std::vector<Latencies> perScreen(static_cast<size_t>(screens));
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int s = 0; s < screens; ++s) {
+            threads.emplace_back([&, s] {
+                const QString text = AddressText(7, 0);
+                QByteArray out;
+                while (!stop) {
+                    const Clock::time_point start = Clock::now();
+                    velmora::GetRegisterData(*link.drv, 7, &text, 1, &out, 8192);
+                    perScreen[size_t(s)].Add(MicrosSince(start, Clock::now()));
+                }
+            });
+        }
+        const Clock::time_point end = Clock::now() + kLoadRunTime;
+        for (long turn = 0; Clock::now() < end; ++turn) link.Turn(turn % kBadReplyEvery == 0);
+        stop = true;
+        for (std::thread &t : threads) t.join();
+        Latencies all;
+        for (const Latencies &l : perScreen)
+            all.micros.insert(all.micros.end(), l.micros.begin(), l.micros.end());
+        all.Report(state, "screen_call");
+    }
+}
+BENCHMARK(BM_ScreenCallsWithTheLoop)
+    ->ArgName("screens")
+    ->Arg(6)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMutex>
 #include <QVector>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -35,6 +36,15 @@ struct OwedImageWrite {
     VarInfo request;
     quint64 writeId = 0;
     bool inCache = false;  // multi-station mode: into the station cache
+};
+
+// Tickets of the host calls that wait for imageMutex: a call takes the next
+// ticket and goes when `serving` reaches it; it sleeps meanwhile.
+struct HostQueue {
+    std::atomic<unsigned> nextTicket{0};
+    std::atomic<unsigned> serving{0};
+    QMutex sleepMutex;
+    QWaitCondition turnPassed;
 };
 
 // Where each area's array starts in the image's one array of its kind.
@@ -65,9 +75,9 @@ struct RegisterImage {
     QMutex owedMutex;
     QVector<OwedImageWrite> owedWrites;
     std::atomic<bool> anyOwed{false};
-    // Host threads take imageMutex one at a time, and not while the loop
-    // waits for it (image_lock.h).
-    QMutex hostQueueMutex;
+    // Host threads take imageMutex one at a time in the order they came,
+    // and not while the loop waits for it (image_lock.h).
+    HostQueue hostQueue;
     std::atomic<int> loopWaiting{0};
     std::atomic<int> hostsWaiting{0};  // host calls waiting for imageMutex
 };

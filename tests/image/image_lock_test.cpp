@@ -4,6 +4,7 @@
 // cannot keep the loop waiting for copy after copy.
 #include "driver/entry_points.h"
 #include "image/image.h"
+#include "image/image_lock.h"
 #include "lists/lists.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,5 +96,77 @@ TEST(ImageLock, AWriterWaitingForTheImageHoldsNoLockTheLoopNeeds) {
     ASSERT_EQ(velmora::GetRegisterData(*drv, 7, &text, 1, &seen, 1), 1);
     EXPECT_EQ(seen.toHex(), values.toHex()) << "the writer's values are in the image";
 }
+
+// Who took the image in which order, in one round: a host call holds it;
+// then, each only once the one before is seen waiting, the loop (if asked)
+// and `parked` further host calls come; then the holder lets go and at once
+// asks again. The names are noted while each holds the image.
+std::string OrderOfOneRound(bool withLoop, int parked) {
+    velmora::RegisterImage image;
+    std::string order;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> letGo{false};
+    std::thread holder([&] {
+        {
+            velmora::ImageLock lock(image, velmora::ImageUser::kHost);
+            order += "H";
+            holding = true;
+            while (!letGo) std::this_thread::yield();
+        }
+        velmora::ImageLock again(image, velmora::ImageUser::kHost);
+        order += "h";
+    });
+    while (!holding) std::this_thread::yield();
+    std::vector<std::thread> others;
+    if (withLoop) {
+        others.emplace_back([&] {
+            velmora::ImageLock lock(image, velmora::ImageUser::kLoop);
+            order += "L";
+        });
+        while (image.loopWaiting.load() == 0) std::this_thread::yield();
+    }
+    for (int i = 0; i < parked; ++i) {
+        const char name = char('1' + i);
+        others.emplace_back([&image, &order, name] {
+            velmora::ImageLock lock(image, velmora::ImageUser::kHost);
+            order += name;
+        });
+        while (image.hostsWaiting.load() < i + 1) std::this_thread::yield();
+    }
+    letGo = true;
+    holder.join();
+    for (std::thread &t : others) t.join();
+    return order;
+}
+
+struct TurnCase {
+    const char *name;
+    bool withLoop;
+    int parked;
+    const char *order;
+};
+
+// The loop goes before every host call that came while it waited, the
+// holder's next call among them; host calls go in the order they came.
+const TurnCase kTurnCases[] = {
+    {"HolderComesBackBehindTheLoop", true, 0, "HLh"},
+    {"ParkedCallsGoAfterTheLoop", true, 3, "HL123h"},
+    {"HostCallsGoInTheOrderTheyCame", false, 1, "H1h"},
+    {"TheHolderQueuesBehindParkedCalls", false, 4, "H1234h"},
+};
+
+class ImageTurns : public ::testing::TestWithParam<TurnCase> {};
+
+// Many rounds, since a lock that lets a call overtake shows it only now and then.
+TEST_P(ImageTurns, FollowTheOrderOfArrival) {
+    constexpr int kRounds = 200;
+    const TurnCase &c = GetParam();
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(OrderOfOneRound(c.withLoop, c.parked), c.order) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, ImageTurns, ::testing::ValuesIn(kTurnCases),
+                         [](const ::testing::TestParamInfo<TurnCase> &info) { return info.param.name; });
 
 }  // namespace
