@@ -126,7 +126,9 @@ std::function<void(long)> WriterBody(Velmora &drv, int which) {
     };
 }
 
-// Latencies of single calls, reported as median and longest.
+// Latencies of single calls, reported as median, 99.9th percentile and
+// longest (the longest also holds what the machine's other work costs: see
+// the row without screens and writers).
 struct Latencies {
     std::vector<double> micros;
     void Add(double us) { micros.push_back(us); }
@@ -134,6 +136,7 @@ struct Latencies {
         if (micros.empty()) return;
         std::sort(micros.begin(), micros.end());
         state.counters[std::string(name) + "_median_us"] = micros[micros.size() / 2];
+        state.counters[std::string(name) + "_p999_us"] = micros[micros.size() * 999 / 1000];
         state.counters[std::string(name) + "_max_us"] = micros.back();
     }
 };
@@ -193,6 +196,7 @@ void BM_LoopWithScreensAndWriters(benchmark::State &state) {
 }
 BENCHMARK(BM_LoopWithScreensAndWriters)
     ->ArgNames({"screens", "writers"})
+    ->Args({0, 0})
     ->Args({6, 3})
     ->Iterations(1)
     ->UseRealTime()
@@ -235,5 +239,41 @@ BENCHMARK(BM_ScreenCallsWithTheLoop)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One SetRegisterData of all of area 3 (33,280 points, one write each) into
+// an empty queue, while the loop runs on: the call's own time, and the
+// loop's longest call meanwhile.
+void BM_WholeAreaWrite(benchmark::State &state) {
+    constexpr int kPoints = 33280;
+    const QString text = AddressText(3, 0);
+    const QByteArray values(kPoints, '\1');
+    Latencies calls;
+    double loopLongest = 0;
+    for (auto _ : state) {
+        Link link;
+        link.ReadAreas({{7, 64}});
+        std::atomic<bool> stop{false};
+        std::atomic<bool> started{false};
+        std::thread loop([&] {
+            for (long turn = 0; !stop; ++turn) {
+                const Clock::time_point start = Clock::now();
+                link.Turn(false);
+                if (started) loopLongest = std::max(loopLongest, MicrosSince(start, Clock::now()));
+            }
+        });
+        const Clock::time_point start = Clock::now();
+        started = true;
+        velmora::SetRegisterData(*link.drv, nullptr, 3, &text, 1, &values, kPoints, 1, 0);
+        const double us = MicrosSince(start, Clock::now());
+        started = false;
+        stop = true;
+        loop.join();
+        calls.Add(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    calls.Report(state, "write_call");
+    state.counters["loop_call_max_us"] = loopLongest;
+}
+BENCHMARK(BM_WholeAreaWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace velmora {
 
 int ReCreatReadVarList(const LoopParts &parts, const QList<HostVarDesc *> *variables) {
     if (!variables || !parts.comInfo) return 0;
-    DriverLock lock(ListMutex(parts.lists));
+    ListLock lock(parts.lists, ListUser::kHost);
     // An empty variable list empties the read list but keeps the pass.
     if (!variables->isEmpty()) {
         parts.transaction.readCursor = 0;

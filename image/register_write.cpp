@@ -49,26 +49,35 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
     return bytes;
 }
 
-// Queues the writes of one call whole, or none of them, and while the link
-// is failing shows them in the image at once, under the same hold of
-// listMutex, while they are surely queued. The writes they superseded give
-// back what they put into the image. Returns the queue's length, or 0.
+// Requests queued per hold of listMutex, so that the loop's turns go on
+// while one call queues a whole area.
+constexpr int kWritesPerHold = 256;
+
+// Queues the writes of one call whole, or none of them, in steps of
+// kWritesPerHold, and while the link is failing shows them in the image:
+// each step notes what it owes the image under listMutex and applies it once
+// that is free. The writes they superseded give back what they put into the
+// image. Returns the queue's length after the last step, or 0.
 int QueueCallWrites(const WriteCall &call, const QVector<VarInfo> &requests) {
-    QVector<quint64> abandoned;
     int length = kRefused;
-    {
-        DriverLock lock(ListMutex(call.lists));
-        const QVector<quint64> ids = QueueWrites(call.lists, requests);
-        if (ids.isEmpty()) return kRefused;
-        if (call.linkFailing) OweImageWrites(call.image, IsMultiStation(call.info), requests, ids);
-        abandoned = TakeAbandonedWrites(call.lists);
-        length = WriteList(call.lists).size();
+    for (int first = 0; first < requests.size(); first += kWritesPerHold) {
+        const int last = std::min(requests.size(), first + kWritesPerHold);
+        QVector<quint64> abandoned;
+        {
+            ListLock lock(call.lists, ListUser::kHost);
+            if (first == 0 && !QueueTakesCall(call.lists, requests)) return kRefused;
+            const QVector<quint64> ids = PlaceWrites(call.lists, requests, first, last);
+            if (call.linkFailing)
+                OweImageWrites(call.image, IsMultiStation(call.info), requests.mid(first, last - first), ids);
+            abandoned = TakeAbandonedWrites(call.lists);
+            length = WriteList(call.lists).size();
+        }
+        // Taking the image applies what this step owes it, even with nothing to undo.
+        if (abandoned.isEmpty() && call.image.anyOwed) {
+            ImageLock settle(call.image, ImageUser::kHost);
+        }
+        UndoWrittenValues(call.image, abandoned);
     }
-    // Taking the image applies what this call owes it, even with nothing to undo.
-    if (abandoned.isEmpty() && call.image.anyOwed) {
-        ImageLock settle(call.image, ImageUser::kHost);
-    }
-    UndoWrittenValues(call.image, abandoned);
     return length;
 }
 

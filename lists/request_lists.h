@@ -5,12 +5,17 @@
 #pragma once
 
 #include "driver/host_records.h"
+#include "driver/lock.h"
 #include "lists/once_index.h"
+#include "lists/write_index.h"
 
 #include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QVector>
+
+#include <atomic>
+#include <thread>
 
 namespace velmora {
 
@@ -22,10 +27,43 @@ struct RequestLists {
     QSet<OnceRequester> failedOnceReads;  // failed, with pieces still queued
     QList<quint64> writeIds;              // beside writeList: which write each entry is (0: unknown)
     quint64 lastWriteId = 0;
-    QVector<quint64> abandonedWrites;     // left writeList unsent; their image values are to be undone
-    qint32 writeBurst = 0;                // turns in a row given to writeList
-    qint32 onceBurst = 0;                 // turns in a row given to onceReadList
+    QList<quint64> writeOrders;  // beside writeList: each entry's order (write_index.h)
+    quint64 lastWriteOrder = 0;
+    WriteIndex writeIndex;
+    QVector<quint64> abandonedWrites;  // left writeList unsent; their image values are to be undone
+    qint32 writeBurst = 0;             // turns in a row given to writeList
+    qint32 onceBurst = 0;              // turns in a row given to onceReadList
     QMutex listMutex;
+    std::atomic<int> loopWaiting{0};  // the loop waits for listMutex (ListLock)
+};
+
+// Who takes listMutex: the loop gets it before host threads.
+enum class ListUser {
+    kLoop,  // ComCommunication and DataCom
+    kHost,  // every other entry point
+};
+
+// Holds listMutex. A host thread that comes while the loop waits for it
+// stands back until the loop has it, so that writers and list calls in a row
+// cannot keep a turn waiting behind them.
+class ListLock {
+public:
+    ListLock(RequestLists &lists, ListUser user) : held(lists.listMutex) {
+        if (user == ListUser::kLoop) {
+            ++lists.loopWaiting;
+            LockDriverMutex(held);
+            --lists.loopWaiting;
+            return;
+        }
+        while (lists.loopWaiting.load() > 0) std::this_thread::yield();
+        LockDriverMutex(held);
+    }
+    ~ListLock() { UnlockDriverMutex(held); }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+private:
+    QMutex &held;
 };
 
 // The lock to hold around every step below.
@@ -85,6 +123,10 @@ quint64 AppendWrite(RequestLists &lists, const VarInfo &request);
 quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request);
 void RemoveWriteAt(RequestLists &lists, int index, bool abandoned);
 quint64 WriteIdAt(const RequestLists &lists, int index);
+// The first queued write after the head to the request's place, or 0; and
+// whether a write queued after entry `index` shares a point with the request.
+int FirstWriteToPlace(RequestLists &lists, const VarInfo &request);
+bool OverlapsLaterWrite(const RequestLists &lists, int index, const VarInfo &request);
 QVector<quint64> TakeAbandonedWrites(RequestLists &lists);
 
 // The one-time read queue changes only through these, which keep its index.

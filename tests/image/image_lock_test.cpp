@@ -53,11 +53,30 @@ TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
     EXPECT_TRUE(seen == written || seen == mark) << "the screen read after the loop: " << seen.toHex().data();
 }
 
+struct FailingLinkWrite {
+    const char *name;
+    int area;
+    const char *addressText;
+    int count;
+    int frameAddress;     // of the first write's frame
+    int queuedAtTheTurn;  // at most this many writes were queued when the loop's turn came
+};
+
+// One word; and all of area 3, which is queued in steps, the loop's turn
+// coming between them.
+const FailingLinkWrite kFailingLinkWrites[] = {
+    {"OneWord", 7, "20", 1, 0x20, 1},
+    {"AWholeBitArea", 3, "8000", 33280, 0, 256},
+};
+
+class WriterWhileTheLinkFails : public ::testing::TestWithParam<FailingLinkWrite> {};
+
 // While the link fails, a writer shows its values in the image itself. If it
 // waited for the image while holding listMutex, a screen's copy would hold up
 // the loop's turn behind it; the loop must be able to build the write's frame
 // while the writer still waits for the image, and the values must land.
-TEST(ImageLock, AWriterWaitingForTheImageHoldsNoLockTheLoopNeeds) {
+TEST_P(WriterWhileTheLinkFails, HoldsNoLockTheLoopNeedsWhileItWaitsForTheImage) {
+    const FailingLinkWrite &c = GetParam();
     auto drv = std::make_unique<Velmora>();
     ComInfo info{};
     info.blockLimit = 64;
@@ -74,16 +93,22 @@ TEST(ImageLock, AWriterWaitingForTheImageHoldsNoLockTheLoopNeeds) {
     const QByteArray nothing;
     ASSERT_EQ(velmora::DataCom(*drv, &nothing, 0)->resultCode, 41) << "the read is dropped: the link fails";
 
-    const QString text = QStringLiteral("20");
-    const QByteArray values = QByteArray::fromHex("3412");
+    const QString text = QString::fromLatin1(c.addressText);
+    const int bytes = velmora::IsBitArea(c.area) ? c.count : 2 * c.count;
+    QByteArray values(bytes, '\1');
+    for (int i = 0; i < bytes; i += 7) values[i] = '\0';
+    std::atomic<int> result{-1};
     velmora::ImageMutex(drv->image).lock();  // a screen is in the middle of a copy
-    std::thread writer([&] { velmora::SetRegisterData(*drv, &text, 7, &text, 1, &values, 1, 0, -1); });
+    std::thread writer(
+        [&] { result = velmora::SetRegisterData(*drv, &text, c.area, &text, 1, &values, c.count, 0, -1); });
     while (drv->image.hostsWaiting.load() == 0) std::this_thread::yield();
 
     const bool listsFree = velmora::ListMutex(drv->lists).tryLock();
     EXPECT_TRUE(listsFree) << "the writer holds listMutex while it waits for the image";
     const RequestFrame *frame = nullptr;
+    int queued = 0;
     if (listsFree) {
+        queued = velmora::WriteList(drv->lists).size();
         velmora::ListMutex(drv->lists).unlock();
         frame = velmora::ComCommunication(*drv);  // the loop's turn, while the screen still copies
     }
@@ -91,11 +116,18 @@ TEST(ImageLock, AWriterWaitingForTheImageHoldsNoLockTheLoopNeeds) {
     writer.join();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->request.direction, 1) << "the write's frame";
-    EXPECT_EQ(frame->request.address, 0x20);
+    EXPECT_EQ(frame->request.address, c.frameAddress);
+    EXPECT_LE(queued, c.queuedAtTheTurn);
+    EXPECT_EQ(result, c.count) << "every write of the call is queued";
     QByteArray seen;
-    ASSERT_EQ(velmora::GetRegisterData(*drv, 7, &text, 1, &seen, 1), 1);
-    EXPECT_EQ(seen.toHex(), values.toHex()) << "the writer's values are in the image";
+    ASSERT_EQ(velmora::GetRegisterData(*drv, c.area, &text, 1, &seen, c.count), 1);
+    EXPECT_TRUE(seen == values) << "the writer's values are in the image";
 }
+
+INSTANTIATE_TEST_SUITE_P(ImageLock, WriterWhileTheLinkFails, ::testing::ValuesIn(kFailingLinkWrites),
+                         [](const ::testing::TestParamInfo<FailingLinkWrite> &info) {
+                             return info.param.name;
+                         });
 
 // Who took the image in which order, in one round: a host call holds it;
 // then, each only once the one before is seen waiting, the loop (if asked)
