@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,23 @@ struct Variables {
     std::vector<HostVarDesc> records;
     QList<HostVarDesc *> list;
 };
+
+// n variables of 1 to 8 points spread over every area, in random order.
+std::unique_ptr<Variables> RandomVariables(int n) {
+    auto vars = std::make_unique<Variables>();
+    vars->records.resize(size_t(n));
+    std::mt19937 random(42);
+    const int sizes[] = {2048, 2048, 4096, 33280, 4096, 1024, 1024, 8192, 33280, 1024, 1024};
+    for (HostVarDesc &v : vars->records) {
+        v = HostVarDesc{};
+        v.area = quint8(random() % 11);
+        v.addressText = AddressText(v.area, int(random() % unsigned(sizes[v.area] - 16)));
+        v.name = QStringLiteral("v");
+        v.count = 1 + int(random() % 8);
+        vars->list.append(&v);
+    }
+    return vars;
+}
 
 // One driver with its settings, a read list, and the loop's turn.
 struct Link {
@@ -275,5 +293,37 @@ void BM_WholeAreaWrite(benchmark::State &state) {
     state.counters["loop_call_max_us"] = loopLongest;
 }
 BENCHMARK(BM_WholeAreaWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The loop while a host thread rebuilds the read list from 262,144
+// variables back to back: the loop's longest call against the median, and
+// the rebuilds done.
+void BM_LoopDuringRebuilds(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const std::unique_ptr<Variables> vars = RandomVariables(n);
+    for (auto _ : state) {
+        Link link;
+        link.ReadAreas({{7, 512}});
+        std::atomic<bool> stop{false};
+        std::atomic<long> rebuilds{0};
+        std::thread host([&] {
+            while (!stop) {
+                velmora::ReCreatReadVarList(*link.drv, &vars->list);
+                ++rebuilds;
+            }
+        });
+        LoopFigures loop;
+        loop.Run(link, kLoadRunTime);
+        stop = true;
+        host.join();
+        loop.Report(state);
+        state.counters["rebuilds"] = double(rebuilds);
+    }
+}
+BENCHMARK(BM_LoopDuringRebuilds)
+    ->ArgName("variables")
+    ->Arg(262144)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

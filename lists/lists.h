@@ -6,9 +6,9 @@
 
 namespace velmora {
 
-// Replaces readList with blocks built from the host's variables; returns its
-// size. The caller holds listMutex and has checked both pointers.
-int BuildReadList(RequestLists &lists, const ComInfo &info, const QList<HostVarDesc *> &variables);
+// The read list built from the host's variables. It takes no lock: the
+// caller swaps it in with ReplaceReadList.
+QList<VarInfo> BuildReadList(const ComInfo &info, const QList<HostVarDesc *> &variables);
 
 // Stable sort by address, ascending.
 void SortByAddress(QList<VarInfo> &list);

@@ -58,6 +58,8 @@ const QList<VarInfo> &ReadList(const RequestLists &lists) { return lists.readLis
 const QList<VarInfo> &WriteList(const RequestLists &lists) { return lists.writeList; }
 const QList<VarInfo> &OnceReadList(const RequestLists &lists) { return lists.onceReadList; }
 
+void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list) { lists.readList.swap(list); }
+
 qint32 NextTurn(RequestLists &lists) {
     if (!lists.writeList.isEmpty() && lists.writeBurst < kBurstTurns) {
         ++lists.writeBurst;

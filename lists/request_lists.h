@@ -34,7 +34,8 @@ struct RequestLists {
     qint32 writeBurst = 0;             // turns in a row given to writeList
     qint32 onceBurst = 0;              // turns in a row given to onceReadList
     QMutex listMutex;
-    std::atomic<int> loopWaiting{0};  // the loop waits for listMutex (ListLock)
+    std::atomic<int> loopWaiting{0};   // the loop waits for listMutex (ListLock)
+    std::atomic<int> hostsWaiting{0};  // host calls waiting for it
 };
 
 // Who takes listMutex: the loop gets it before host threads.
@@ -55,8 +56,10 @@ public:
             --lists.loopWaiting;
             return;
         }
+        ++lists.hostsWaiting;
         while (lists.loopWaiting.load() > 0) std::this_thread::yield();
         LockDriverMutex(held);
+        --lists.hostsWaiting;
     }
     ~ListLock() { UnlockDriverMutex(held); }
     ListLock(const ListLock &) = delete;
@@ -70,6 +73,9 @@ private:
 QMutex &ListMutex(RequestLists &lists);
 
 const QList<VarInfo> &ReadList(const RequestLists &lists);
+// Puts a new read list in place (the caller holds listMutex); `list` is left
+// holding the old one, for the caller to free once listMutex is free.
+void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list);
 const QList<VarInfo> &WriteList(const RequestLists &lists);
 const QList<VarInfo> &OnceReadList(const RequestLists &lists);
 
