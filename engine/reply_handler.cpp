@@ -100,7 +100,7 @@ void CountReadCycle(const LoopParts &parts, bool local) {
     Transaction &t = parts.transaction;
     if (LoadStatus(info.readCycleDone) != 0 || !local || t.activeList != kActiveReadList) return;
     ++t.readCursor;
-    if (t.readCursor > ReadList(parts.lists).size()) {
+    if (t.readCursor > ReadListSize(parts.lists)) {
         t.readCursor = 0;
         StoreStatus(info.readCycleDone, 1);
     }

@@ -73,8 +73,8 @@ bool WriteCarried(const ComInfo *info, const VarInfo &write) {
 int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request) {
     if (!request || !ReadBlockCarried(info, *request)) return 0;
     ListLock lock(lists, ListUser::kHost);
-    lists.readList.append(*request);
-    return lists.readList.size();
+    AppendReadBlock(lists, *request);
+    return ReadListSize(lists);
 }
 
 namespace {

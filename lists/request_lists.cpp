@@ -54,11 +54,37 @@ void ResetBursts(RequestLists &lists) {
 
 QMutex &ListMutex(RequestLists &lists) { return lists.listMutex; }
 
-const QList<VarInfo> &ReadList(const RequestLists &lists) { return lists.readList; }
+namespace {
+// Where the ring starts; 0 when the list was changed by hand (tests do).
+int RingStart(const RequestLists &lists) {
+    return lists.readHead < lists.readList.size() ? lists.readHead : 0;
+}
+}  // namespace
+
+QList<VarInfo> ReadList(const RequestLists &lists) {
+    const int start = RingStart(lists);
+    if (start == 0) return lists.readList;
+    return lists.readList.mid(start) + lists.readList.mid(0, start);
+}
+
+int ReadListSize(const RequestLists &lists) { return lists.readList.size(); }
+
+void AppendReadBlock(RequestLists &lists, const VarInfo &block) {
+    lists.readHead = RingStart(lists);
+    if (lists.readHead == 0) {
+        lists.readList.append(block);
+        return;
+    }
+    lists.readList.insert(lists.readHead, block);
+    ++lists.readHead;
+}
 const QList<VarInfo> &WriteList(const RequestLists &lists) { return lists.writeList; }
 const QList<VarInfo> &OnceReadList(const RequestLists &lists) { return lists.onceReadList; }
 
-void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list) { lists.readList.swap(list); }
+void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list) {
+    lists.readList.swap(list);
+    lists.readHead = 0;
+}
 
 qint32 NextTurn(RequestLists &lists) {
     if (!lists.writeList.isEmpty() && lists.writeBurst < kBurstTurns) {
@@ -73,7 +99,9 @@ qint32 NextTurn(RequestLists &lists) {
     return lists.readList.isEmpty() ? kActiveNone : kActiveReadList;
 }
 
-const VarInfo &HeadOf(const RequestLists &lists, qint32 list) { return ListOf(lists, list).at(0); }
+const VarInfo &HeadOf(const RequestLists &lists, qint32 list) {
+    return ListOf(lists, list).at(list == kActiveReadList ? RingStart(lists) : 0);
+}
 
 bool HasHead(const RequestLists &lists, qint32 list) {
     return IsList(list) && !ListOf(lists, list).isEmpty();
@@ -81,9 +109,9 @@ bool HasHead(const RequestLists &lists, qint32 list) {
 
 VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, EndedOnceReads &ended) {
     QList<VarInfo> &entries = ListOf(lists, list);
-    const VarInfo head = entries.at(0);
+    const VarInfo head = HeadOf(lists, list);
     if (list == kActiveReadList) {
-        entries.move(0, entries.size() - 1);
+        lists.readHead = (RingStart(lists) + 1) % entries.size();  // the ring turns; nothing moves
     } else if (list == kActiveOnceReadList) {
         if (local) ended.append({RequesterOf(head), failed});
         RemoveOnceReadAt(lists, 0);
@@ -98,10 +126,12 @@ void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads 
         RemoveWriteAt(lists, 0, true);
         return;
     }
-    if (list != kActiveOnceReadList) {
-        ListOf(lists, list).removeFirst();
+    if (list == kActiveReadList) {
+        lists.readList.removeAt(RingStart(lists));
+        lists.readHead = RingStart(lists);
         return;
     }
+    if (list != kActiveOnceReadList) return;
     const VarInfo &head = lists.onceReadList.at(0);
     if (head.originTag == localTag) ended.append({RequesterOf(head), true});
     RemoveOnceReadAt(lists, 0);

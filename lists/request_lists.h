@@ -20,7 +20,8 @@
 namespace velmora {
 
 struct RequestLists {
-    QList<VarInfo> readList;
+    QList<VarInfo> readList;  // a ring: its first block is the one at readHead
+    int readHead = 0;
     QList<VarInfo> writeList;
     QList<VarInfo> onceReadList;
     OnceReadIndex onceIndex;              // counts beside onceReadList
@@ -72,7 +73,11 @@ private:
 // The lock to hold around every step below.
 QMutex &ListMutex(RequestLists &lists);
 
-const QList<VarInfo> &ReadList(const RequestLists &lists);
+// The read ring from its first block, a copy; and its size.
+QList<VarInfo> ReadList(const RequestLists &lists);
+int ReadListSize(const RequestLists &lists);
+// Adds a block at the end of the ring, behind the block served last.
+void AppendReadBlock(RequestLists &lists, const VarInfo &block);
 // Puts a new read list in place (the caller holds listMutex); `list` is left
 // holding the old one, for the caller to free once listMutex is free.
 void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list);
