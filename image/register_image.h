@@ -67,6 +67,10 @@ struct RegisterImage {
     // Position of each entry of stationCache by (station, area, address), so
     // that a lookup does not scan the cache; the list keeps creation order.
     QHash<quint64, int> stationCacheIndex;
+    // What a host read of the cache gives, in pages of consecutive groups or
+    // words per (station, area), kept beside the entries by every change of
+    // a value, so that a range read copies a page at a time (station_cache.h).
+    QHash<quint64, QByteArray> stationCachePages;
     // Image updates of writes the PLC has not acknowledged yet, oldest first.
     QList<WrittenValues> unconfirmedWrites;
     QMutex imageMutex;

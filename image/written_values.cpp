@@ -5,6 +5,7 @@
 #include "driver/settings.h"
 #include "image/image_access.h"
 #include "image/image_lock.h"
+#include "image/station_cache.h"
 #include "protocol/bytes.h"
 
 #include <QHash>
@@ -63,6 +64,7 @@ void RestoreValue(RegisterImage &image, const WrittenValues &w, int point, qint3
         } else {
             bytes = QByteArray(1, char(value >> kHighByteShift)).append(char(value & kLowByteMask));
         }
+        MirrorCacheValue(image, w.station, w.area, IsBitArea(w.area) ? point / kPointsPerByte : point, bytes);
         return;
     }
     if (IsBitArea(w.area)) {
