@@ -205,8 +205,10 @@ void IndexWrite(WriteIndex &index, const VarInfo &write, quint64 order) {
 void UnindexWrite(WriteIndex &index, const VarInfo &write, quint64 order) {
     const auto found = index.byPlace.find(PlaceOf(write));
     if (found == index.byPlace.end()) return;
-    found.value().removeOne(order);
-    if (found.value().isEmpty()) index.byPlace.erase(found);
+    QVector<quint64> &orders = found.value();
+    const auto at = std::lower_bound(orders.begin(), orders.end(), order);
+    if (at != orders.end() && *at == order) orders.erase(at);
+    if (orders.isEmpty()) index.byPlace.erase(found);
 }
 
 // Entries put into writeList (or taken out) by hand, as tests do, have no
