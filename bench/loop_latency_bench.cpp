@@ -6,6 +6,8 @@
 // points, so the same source measures any build of the driver.
 #include "driver/entry_points.h"
 
+#include "sealed_reply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -33,15 +35,7 @@ double MicrosSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// A reply of the frame's length with correct check bytes.
-QByteArray SealedReply(int length) {
-    QByteArray reply(length, '\x11');
-    int sum = 0;
-    for (int i = 1; i < length - 2; ++i) sum += quint8(reply[i]);
-    reply[length - 2] = char((256 - sum % 256) % 256);
-    reply[length - 1] = char(sum % 256);
-    return reply;
-}
+using bench::SealedReply;
 
 QString AddressText(int area, int address) {
     return QString::number((area == 3 || area == 8) ? address + 0x8000 : address, 16);

@@ -10,8 +10,6 @@
 #include "driver/lock.h"
 #include "image/register_image.h"
 
-#include <thread>
-
 namespace velmora {
 
 // Waits until the ticket's turn has come; sleeps while calls ahead of it run.
@@ -34,16 +32,14 @@ class ImageLock {
 public:
     ImageLock(RegisterImage &image, ImageUser user) : held(image.imageMutex) {
         if (user == ImageUser::kLoop) {
-            ++image.loopWaiting;
-            LockDriverMutex(held);
-            --image.loopWaiting;
+            LockAsLoop(held, image.loopWaiting);
             ApplyOwedImageWrites(image);
             return;
         }
         queue = &image.hostQueue;
         ++image.hostsWaiting;
         WaitForTurn(*queue, queue->nextTicket.fetch_add(1));
-        while (image.loopWaiting.load() > 0) std::this_thread::yield();
+        StandBackForLoop(image.loopWaiting);
         LockDriverMutex(held);
         --image.hostsWaiting;
         ApplyOwedImageWrites(image);

@@ -15,7 +15,6 @@
 #include <QVector>
 
 #include <atomic>
-#include <thread>
 
 namespace velmora {
 
@@ -52,13 +51,11 @@ class ListLock {
 public:
     ListLock(RequestLists &lists, ListUser user) : held(lists.listMutex) {
         if (user == ListUser::kLoop) {
-            ++lists.loopWaiting;
-            LockDriverMutex(held);
-            --lists.loopWaiting;
+            LockAsLoop(held, lists.loopWaiting);
             return;
         }
         ++lists.hostsWaiting;
-        while (lists.loopWaiting.load() > 0) std::this_thread::yield();
+        StandBackForLoop(lists.loopWaiting);
         LockDriverMutex(held);
         --lists.hostsWaiting;
     }

@@ -22,13 +22,20 @@ namespace {
 
 constexpr int kOnline = 2;
 
-TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
+// A driver that writes online to station 1.
+std::unique_ptr<Velmora> OnlineDriver(ComInfo &info) {
     auto drv = std::make_unique<Velmora>();
-    ComInfo info{};
+    info = ComInfo{};
     info.blockLimit = 64;
     info.defaultStation = 1;
     info.runMode = kOnline;
     velmora::SetComInfo(*drv, &info);
+    return drv;
+}
+
+TEST(ImageLock, HostCallsThatComeWhileTheLoopWaitsGoAfterIt) {
+    ComInfo info{};
+    auto drv = OnlineDriver(info);
     const QString text = QStringLiteral("10");
     const QByteArray written = QByteArray::fromHex("efbe");
     QByteArray seen, mark = QByteArray::fromHex("3412");
@@ -77,12 +84,8 @@ class WriterWhileTheLinkFails : public ::testing::TestWithParam<FailingLinkWrite
 // while the writer still waits for the image, and the values must land.
 TEST_P(WriterWhileTheLinkFails, HoldsNoLockTheLoopNeedsWhileItWaitsForTheImage) {
     const FailingLinkWrite &c = GetParam();
-    auto drv = std::make_unique<Velmora>();
     ComInfo info{};
-    info.blockLimit = 64;
-    info.defaultStation = 1;
-    info.runMode = kOnline;
-    velmora::SetComInfo(*drv, &info);
+    auto drv = OnlineDriver(info);
     HostVarDesc var{};
     var.area = 7;
     var.addressText = QStringLiteral("0");
