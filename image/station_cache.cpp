@@ -5,6 +5,7 @@
 #include "protocol/bytes.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 namespace velmora {
@@ -39,6 +40,14 @@ QByteArray &CacheValue(RegisterImage &image, int station, int area, int address)
 }
 
 quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
+
+// An entry's value becomes these bytes, in the memory it holds already when
+// it has their size: a read list's replies then allocate nothing.
+void SetCacheBytes(QByteArray &value, std::initializer_list<char> bytes) {
+    const int size = int(bytes.size());
+    if (value.size() != size) value.resize(size);
+    std::copy(bytes.begin(), bytes.end(), value.data());
+}
 
 // The read page that holds a group or word, or null when nothing stored it.
 const QByteArray *StoredPage(const RegisterImage &image, int station, int area, int address) {
@@ -107,9 +116,12 @@ void DecodeCacheBits(RegisterImage &image, const RequestFrame &frame, const QByt
     const IndexRange range = ClipToArea(firstGroup, frame.dataLength, BitAreaBytes(request.area));
     for (int j = range.first; j < range.last; ++j) {
         QByteArray &value = CacheValue(image, request.station, request.area, int(firstGroup + j));
-        value.clear();
         const qint64 at = qint64(frame.dataOffset) + j;
-        if (ReplyHasByte(reply, at)) value.append(char(ByteAt(reply, int(at))));
+        if (ReplyHasByte(reply, at)) {
+            SetCacheBytes(value, {char(ByteAt(reply, int(at)))});
+        } else {
+            value.clear();
+        }
         MirrorCacheValue(image, request.station, request.area, int(firstGroup + j), value);
     }
 }
@@ -120,11 +132,11 @@ void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QBy
     const IndexRange range = ClipToArea(request.address, words, kAreaPoints[request.area]);
     for (int k = range.first; k < range.last; ++k) {
         QByteArray &value = CacheValue(image, request.station, request.area, request.address + k);
-        value.clear();
         const qint64 high = qint64(frame.dataOffset) + qint64(kBytesPerWord) * k;
         if (ReplyHasByte(reply, high + 1)) {
-            value.append(char(ByteAt(reply, int(high))));
-            value.append(char(ByteAt(reply, int(high + 1))));
+            SetCacheBytes(value, {char(ByteAt(reply, int(high))), char(ByteAt(reply, int(high + 1)))});
+        } else {
+            value.clear();
         }
         MirrorCacheValue(image, request.station, request.area, request.address + k, value);
     }
