@@ -190,8 +190,13 @@ void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &
 void OweImageWrites(RegisterImage &image, bool inCache, const QVector<VarInfo> &requests,
                     const QVector<quint64> &writeIds) {
     DriverLock lock(image.owedMutex);
-    for (int i = 0; i < writeIds.size(); ++i)
-        image.owedWrites.append({requests.at(i), writeIds.at(i), inCache});
+    for (int i = 0; i < writeIds.size(); ++i) {
+        OwedImageWrite owed;
+        owed.request = requests.at(i);
+        owed.writeId = writeIds.at(i);
+        owed.inCache = inCache;
+        image.owedWrites.append(owed);
+    }
     image.anyOwed = !image.owedWrites.isEmpty();
 }
 
