@@ -101,7 +101,7 @@ TEST_P(WriterWhileTheLinkFails, HoldsNoLockTheLoopNeedsWhileItWaitsForTheImage) 
     QByteArray values(bytes, '\1');
     for (int i = 0; i < bytes; i += 7) values[i] = '\0';
     std::atomic<int> result{-1};
-    velmora::ImageMutex(drv->image).lock();  // a screen is in the middle of a copy
+    velmora::LockDriverMutex(velmora::ImageMutex(drv->image));  // a screen is in the middle of a copy
     std::thread writer(
         [&] { result = velmora::SetRegisterData(*drv, &text, c.area, &text, 1, &values, c.count, 0, -1); });
     while (drv->image.hostsWaiting.load() == 0) std::this_thread::yield();
@@ -115,7 +115,7 @@ TEST_P(WriterWhileTheLinkFails, HoldsNoLockTheLoopNeedsWhileItWaitsForTheImage) 
         velmora::ListMutex(drv->lists).unlock();
         frame = velmora::ComCommunication(*drv);  // the loop's turn, while the screen still copies
     }
-    velmora::ImageMutex(drv->image).unlock();
+    velmora::UnlockDriverMutex(velmora::ImageMutex(drv->image));
     writer.join();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->request.direction, 1) << "the write's frame";

@@ -255,7 +255,7 @@ TEST_F(ReadListRebuild, NullListOrNoSettingsChangeNothing) {
 // waits, and only then puts the new list in place and restarts the pass.
 TEST_F(ReadListRebuild, BuildsBeforeItWaitsForTheListsAndSwapsUnderThem) {
     HostList host({{7, "0", 4}});
-    velmora::ListMutex(drv->lists).lock();
+    velmora::LockDriverMutex(velmora::ListMutex(drv->lists));  // as a loop turn holds it
     std::atomic<int> result{-1};
     std::thread rebuild([&] { result = velmora::ReCreatReadVarList(*drv, &host.pointers); });
     while (drv->lists.hostsWaiting.load() == 0) std::this_thread::yield();
@@ -263,7 +263,7 @@ TEST_F(ReadListRebuild, BuildsBeforeItWaitsForTheListsAndSwapsUnderThem) {
     EXPECT_EQ(drv->lists.readList.size(), 1);
     EXPECT_EQ(drv->lists.readList.at(0).address, 500) << "the old list stands until the swap";
     EXPECT_EQ(drv->transaction.readCursor, 7);
-    velmora::ListMutex(drv->lists).unlock();
+    velmora::UnlockDriverMutex(velmora::ListMutex(drv->lists));
     rebuild.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(listtest::PlacesOf(drv->lists.readList), (std::vector<Place>{{7, 0, 4, kDefaultStation}}));
