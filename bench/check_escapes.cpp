@@ -35,7 +35,8 @@ QByteArray SampleReply(Rng &rng) {
         body.append(char(0x05)).append(char(0)).append(char(0)).append(char(0x01));
         return plcsim::SealReply(body);
     }
-    const int dataBytes = kind == 0 ? 2 * int(1 + rng() % kMaxReadWords) : 2 * (int(1 + rng() % kMaxBitBytes) / 2 + 1);
+    const int dataBytes =
+        kind == 0 ? 2 * int(1 + rng() % kMaxReadWords) : 2 * (int(1 + rng() % kMaxBitBytes) / 2 + 1);
     body.append(char((dataBytes + 7) & 0xFF)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
     body.append(char(kind == 0 ? 0x0C : 0x02));
     for (int i = 0; i < dataBytes; ++i) body.append(char(rng() & 0xFF));
@@ -53,7 +54,8 @@ void SealWithCrc(QByteArray &reply) {
 bool CrcPasses(const QByteArray &reply) {
     const int covered = reply.size() - 3;
     const quint16 crc = qChecksum(reply.constData() + 1, uint(covered));
-    return quint8(reply.at(reply.size() - 2)) == (crc & 0xFF) && quint8(reply.at(reply.size() - 1)) == (crc >> 8);
+    return quint8(reply.at(reply.size() - 2)) == (crc & 0xFF) &&
+           quint8(reply.at(reply.size() - 1)) == (crc >> 8);
 }
 
 // One error pattern: XOR masks per byte index, chosen for a reply length.
@@ -138,8 +140,8 @@ int main(int argc, char **argv) {
         {"burst of 33 to 128 bits", [](const QByteArray &r, Rng &g) { return Burst(r, g, 33, 128); }},
     };
     std::printf("%ld damaged replies per error model, seed %llu\n", samples, seed);
-    std::printf("%-28s %12s %12s %10s %12s %10s\n", "error model", "samples", "pass sum", "rate", "pass CRC-16",
-                "rate");
+    std::printf("%-28s %12s %12s %10s %12s %10s\n", "error model", "samples", "pass sum", "rate",
+                "pass CRC-16", "rate");
     for (const Row &row : rows) {
         Rng rng(seed);
         long tried = 0, sumPassed = 0, crcPassed = 0;
@@ -157,7 +159,8 @@ int main(int argc, char **argv) {
             crcPassed += CrcPasses(withCrc);
         }
         std::printf("%-28s %12ld %12ld %9.4f%% %12ld %9.4f%%\n", row.name, tried, sumPassed,
-                    100.0 * double(sumPassed) / double(tried), crcPassed, 100.0 * double(crcPassed) / double(tried));
+                    100.0 * double(sumPassed) / double(tried), crcPassed,
+                    100.0 * double(crcPassed) / double(tried));
     }
     return 0;
 }

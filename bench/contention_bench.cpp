@@ -9,6 +9,8 @@
 #include "image/image.h"
 #include "lists/lists.h"
 
+#include "sealed_reply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -29,15 +31,7 @@ constexpr int kReadWords = 16;
 constexpr int kScreenWords = 8192;  // all of area 7
 constexpr int kMaxScreens = 4;
 
-// A reply of the frame's length with correct check bytes.
-QByteArray SealedReply(int length) {
-    QByteArray reply(length, '\x11');
-    int sum = 0;
-    for (int i = 1; i < length - 2; ++i) sum += quint8(reply[i]);
-    reply[length - 2] = char((256 - sum % 256) % 256);
-    reply[length - 1] = char(sum % 256);
-    return reply;
-}
+using bench::SealedReply;
 
 struct Link {
     Link() {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,5 +44,38 @@ void BM_WordReadTransaction(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WordReadTransaction)->Arg(1)->Arg(16)->Arg(64)->Arg(128);
+
+// One frame (ComCommunication and DataCom with a good reply) against a read
+// list of n blocks of one word each, spread over eight stations: the cost
+// of a frame must not grow with the list.
+void BM_FrameCostByBlocks(benchmark::State &state) {
+    const int blocks = int(state.range(0));
+    constexpr int kStations = 8;
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.blockLimit = 64;
+    info.multiStation = 1;
+    velmora::SetComInfo(*drv, &info);
+    std::vector<HostVarDesc> records(static_cast<size_t>(blocks));
+    QList<HostVarDesc *> vars;
+    for (int i = 0; i < blocks; ++i) {
+        HostVarDesc &v = records[size_t(i)];
+        v = HostVarDesc{};
+        v.area = 8;
+        v.station = quint8(1 + i % kStations);
+        v.addressText = QString::number(0x8000 + i / kStations, 16);
+        v.count = 1;
+        vars.append(&v);
+    }
+    if (velmora::ReCreatReadVarList(*drv, &vars) != blocks) state.SkipWithError("unexpected block count");
+    QByteArray reply;
+    for (auto _ : state) {
+        const RequestFrame *frame = velmora::ComCommunication(*drv);
+        if (reply.size() != frame->replyLength) reply = GoodReply(frame->replyLength - 9);
+        benchmark::DoNotOptimize(velmora::DataCom(*drv, &reply, reply.size()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameCostByBlocks)->ArgName("blocks")->Arg(10)->Arg(1000)->Arg(65000);
 
 }  // namespace

@@ -72,4 +72,24 @@ void BM_StationCacheRead(benchmark::State &state) {
 }
 BENCHMARK(BM_StationCacheRead)->RangeMultiplier(8)->Range(512, 262144)->Complexity(benchmark::o1);
 
+// A screen's read of a whole area, from the image (multiStation 0) or from
+// the station cache (1), every value stored before: all 8,192 words of area
+// 7, or all 4,096 points of area 2.
+void BM_ScreenRead(benchmark::State &state) {
+    const int area = int(state.range(0));
+    const int count = area == 7 ? 8192 : 4096;
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info{};
+    info.multiStation = int(state.range(1));
+    velmora::SetComInfo(*drv, &info);
+    const QString text = QStringLiteral("0");
+    const QByteArray values(area == 7 ? 2 * count : count, '\1');
+    velmora::SetRegisterData(*drv, nullptr, area, &text, 1, &values, count, 0, 0);
+    QByteArray out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velmora::GetRegisterData(*drv, area, &text, 1, &out, count));
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ScreenRead)->ArgNames({"area", "multiStation"})->ArgsProduct({{7, 2}, {0, 1}});
+
 }  // namespace

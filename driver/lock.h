@@ -6,6 +6,9 @@
 
 #include <QMutex>
 
+#include <atomic>
+#include <thread>
+
 #if defined(__SANITIZE_THREAD__)
 #define VELMORA_TSAN 1
 #elif defined(__has_feature)
@@ -33,6 +36,19 @@ inline void UnlockDriverMutex(QMutex &mutex) {
     __tsan_release(&mutex);
 #endif
     mutex.unlock();
+}
+
+// The mutexes that the loop takes before host threads: the loop counts
+// itself waiting while it waits, and a host thread that comes meanwhile
+// stands back until the loop has the mutex.
+inline void LockAsLoop(QMutex &mutex, std::atomic<int> &loopWaiting) {
+    ++loopWaiting;
+    LockDriverMutex(mutex);
+    --loopWaiting;
+}
+
+inline void StandBackForLoop(const std::atomic<int> &loopWaiting) {
+    while (loopWaiting.load() > 0) std::this_thread::yield();
 }
 
 class DriverLock {

@@ -100,7 +100,7 @@ void CountReadCycle(const LoopParts &parts, bool local) {
     Transaction &t = parts.transaction;
     if (LoadStatus(info.readCycleDone) != 0 || !local || t.activeList != kActiveReadList) return;
     ++t.readCursor;
-    if (t.readCursor > ReadList(parts.lists).size()) {
+    if (t.readCursor > ReadListSize(parts.lists)) {
         t.readCursor = 0;
         StoreStatus(info.readCycleDone, 1);
     }
@@ -157,7 +157,7 @@ void FinishRequest(const LoopParts &parts, bool local, EndedOnceReads &ended) {
 // the pending work of the dropped frame's station goes (all of it with one
 // station).
 int KeepBooks(const LoopParts &parts, int code, bool local, int station, Notices &notices) {
-    DriverLock lock(ListMutex(parts.lists));
+    ListLock lock(parts.lists, ListUser::kLoop);
     const bool accepted = IsAcceptedCode(code);
     const bool ended = accepted ? AcceptReply(parts, local) : RejectReply(parts);
     if (!ended) return accepted ? code : kResultRejected;

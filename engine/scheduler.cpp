@@ -65,7 +65,7 @@ RequestFrame *ComCommunication(const LoopParts &parts) {
     if (sendQueue.isEmpty()) {
         Notices notices;
         {
-            DriverLock lock(ListMutex(parts.lists));
+            ListLock lock(parts.lists, ListUser::kLoop);
             RunTurn(parts, notices);
         }
         MakeNotifications(parts, notices);

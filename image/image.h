@@ -56,6 +56,7 @@ void UndoWrittenValues(RegisterImage &image, const QVector<quint64> &writeIds,
 // Steps of the above for callers that hold imageMutex: keep what a write
 // replaces, and forget it where a read or host write changed the points.
 void RecordWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId);
+void RecordWrittenValues(RegisterImage &image, bool inCache, const VarInfo &request, quint64 writeId);
 void ForgetWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
 // Which points of a queued write's run (index from its first point) a write
 // queued no earlier than it still shows, so that its own image update leaves
@@ -64,6 +65,7 @@ void ForgetWrittenValues(RegisterImage &image, const ComInfo &info, const VarInf
 QVector<bool> PointsHeldByNewerWrites(const RegisterImage &image, const ComInfo &info, const VarInfo &request,
                                       quint64 writeId);
 void KeepHeldPoints(RegisterImage &image, const QVector<bool> &held);
-void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first, qint64 count);
+void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first,
+                         qint64 count);
 
 }  // namespace velmora

@@ -1,42 +1,59 @@
 // How the loop and the host's other threads take imageMutex. A screen that
 // reads a whole area flat out would otherwise take the mutex again before
 // the loop, waiting for it inside a turn, gets its chance: the loop's turn
-// then waits for many copies in a row. Host threads queue for the image one
-// at a time on their own mutex and stand back while the loop waits, so that
-// the loop waits for at most the copy under way and the one just starting.
+// then waits for many copies in a row. Host threads take the image in the
+// order they came, by ticket, one at a time, and stand back while the loop
+// waits, so that the loop waits for at most the copy under way and the one
+// just starting, and a host call for at most the calls queued ahead of it.
 #pragma once
 
 #include "driver/lock.h"
 #include "image/register_image.h"
 
-#include <thread>
-
 namespace velmora {
+
+// Waits until the ticket's turn has come; sleeps while calls ahead of it run.
+inline void WaitForTurn(HostQueue &queue, unsigned ticket) {
+    if (queue.serving.load() == ticket) return;
+    LockDriverMutex(queue.sleepMutex);
+    while (queue.serving.load() != ticket) queue.turnPassed.wait(&queue.sleepMutex);
+    UnlockDriverMutex(queue.sleepMutex);
+}
+
+// The next ticket's turn.
+inline void PassTurn(HostQueue &queue) {
+    queue.serving.fetch_add(1);
+    LockDriverMutex(queue.sleepMutex);
+    queue.turnPassed.wakeAll();
+    UnlockDriverMutex(queue.sleepMutex);
+}
 
 class ImageLock {
 public:
     ImageLock(RegisterImage &image, ImageUser user) : held(image.imageMutex) {
         if (user == ImageUser::kLoop) {
-            ++image.loopWaiting;
-            LockDriverMutex(held);
-            --image.loopWaiting;
+            LockAsLoop(held, image.loopWaiting);
+            ApplyOwedImageWrites(image);
             return;
         }
-        queued = &image.hostQueueMutex;
-        LockDriverMutex(*queued);
-        while (image.loopWaiting.load() > 0) std::this_thread::yield();
+        queue = &image.hostQueue;
+        ++image.hostsWaiting;
+        WaitForTurn(*queue, queue->nextTicket.fetch_add(1));
+        StandBackForLoop(image.loopWaiting);
         LockDriverMutex(held);
+        --image.hostsWaiting;
+        ApplyOwedImageWrites(image);
     }
     ~ImageLock() {
         UnlockDriverMutex(held);
-        if (queued) UnlockDriverMutex(*queued);
+        if (queue) PassTurn(*queue);
     }
     ImageLock(const ImageLock &) = delete;
     ImageLock &operator=(const ImageLock &) = delete;
 
 private:
     QMutex &held;
-    QMutex *queued = nullptr;  // host threads only
+    HostQueue *queue = nullptr;  // host threads only
 };
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include "driver/lock.h"
 #include "driver/settings.h"
 #include "driver/address_text.h"
 #include "image/image_access.h"
@@ -48,23 +49,35 @@ QByteArray PaddedBytes(const QByteArray &values, int start, int length) {
     return bytes;
 }
 
-// Queues the writes of one call whole, or none of them, and while the link
-// is failing shows them in the image at once, under the same hold of
-// listMutex, while they are surely queued. The writes they superseded give
-// back what they put into the image. Returns the queue's length, or 0.
+// Requests queued per hold of listMutex, so that the loop's turns go on
+// while one call queues a whole area.
+constexpr int kWritesPerHold = 256;
+
+// Queues the writes of one call whole, or none of them, in steps of
+// kWritesPerHold, and while the link is failing shows them in the image:
+// each step notes what it owes the image under listMutex and applies it once
+// that is free. The writes they superseded give back what they put into the
+// image. Returns the queue's length after the last step, or 0.
 int QueueCallWrites(const WriteCall &call, const QVector<VarInfo> &requests) {
-    QVector<quint64> abandoned;
     int length = kRefused;
-    {
-        DriverLock lock(ListMutex(call.lists));
-        const QVector<quint64> ids = QueueWrites(call.lists, requests);
-        if (ids.isEmpty()) return kRefused;
-        for (int i = 0; call.linkFailing && i < ids.size(); ++i)
-            WriteImageValues(call.image, call.info, requests.at(i), ids.at(i));
-        abandoned = TakeAbandonedWrites(call.lists);
-        length = WriteList(call.lists).size();
+    for (int first = 0; first < requests.size(); first += kWritesPerHold) {
+        const int last = std::min(requests.size(), first + kWritesPerHold);
+        QVector<quint64> abandoned;
+        {
+            ListLock lock(call.lists, ListUser::kHost);
+            if (first == 0 && !QueueTakesCall(call.lists, requests)) return kRefused;
+            const QVector<quint64> ids = PlaceWrites(call.lists, requests, first, last);
+            if (call.linkFailing)
+                OweImageWrites(call.image, IsMultiStation(call.info), requests.mid(first, last - first), ids);
+            abandoned = TakeAbandonedWrites(call.lists);
+            length = WriteList(call.lists).size();
+        }
+        // Taking the image applies what this step owes it, even with nothing to undo.
+        if (abandoned.isEmpty() && call.image.anyOwed) {
+            ImageLock settle(call.image, ImageUser::kHost);
+        }
+        UndoWrittenValues(call.image, abandoned);
     }
-    UndoWrittenValues(call.image, abandoned);
     return length;
 }
 
@@ -149,8 +162,7 @@ void WriteImageWords(RegisterImage &image, const VarInfo &request) {
 
 namespace {
 // The caller holds imageMutex.
-void StoreWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request) {
-    const bool multiStation = IsMultiStation(info);
+void StoreWrittenValues(RegisterImage &image, bool multiStation, const VarInfo &request) {
     if (IsBitArea(request.area)) {
         multiStation ? WriteCacheBits(image, request) : WriteImageBits(image, request);
     } else if (IsWordArea(request.area)) {
@@ -169,14 +181,41 @@ void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &
     ImageLock lock(image, user);
     if (writeId == 0) {
         ForgetWrittenValues(image, info, request);
-        StoreWrittenValues(image, info, request);
+        StoreWrittenValues(image, IsMultiStation(info), request);
         return;
     }
     const QVector<bool> held = PointsHeldByNewerWrites(image, info, request, writeId);
     if (!held.contains(false)) return;
     RecordWrittenValues(image, info, request, writeId);
-    StoreWrittenValues(image, info, request);
+    StoreWrittenValues(image, IsMultiStation(info), request);
     KeepHeldPoints(image, held);
+}
+
+void OweImageWrites(RegisterImage &image, bool inCache, const QVector<VarInfo> &requests,
+                    const QVector<quint64> &writeIds) {
+    DriverLock lock(image.owedMutex);
+    for (int i = 0; i < writeIds.size(); ++i) {
+        OwedImageWrite owed;
+        owed.request = requests.at(i);
+        owed.writeId = writeIds.at(i);
+        owed.inCache = inCache;
+        image.owedWrites.append(owed);
+    }
+    image.anyOwed = !image.owedWrites.isEmpty();
+}
+
+void ApplyOwedImageWrites(RegisterImage &image) {
+    if (!image.anyOwed) return;
+    QVector<OwedImageWrite> owed;
+    {
+        DriverLock lock(image.owedMutex);
+        owed.swap(image.owedWrites);
+        image.anyOwed = false;
+    }
+    for (const OwedImageWrite &w : owed) {
+        RecordWrittenValues(image, w.inCache, w.request, w.writeId);
+        StoreWrittenValues(image, w.inCache, w.request);
+    }
 }
 
 }  // namespace velmora

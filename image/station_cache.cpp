@@ -4,6 +4,10 @@
 #include "image/image_access.h"
 #include "protocol/bytes.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <cstring>
+
 namespace velmora {
 
 namespace {
@@ -15,6 +19,12 @@ constexpr int kAreaKeyLimit = 1 << (kStationShift - kAreaShift);
 constexpr int kAddressKeyLimit = 1 << kAreaShift;
 
 constexpr int kNewEntryBytes = 4;  // a new entry holds four zero bytes
+
+// Groups (bit areas) or words (word areas) per read page; a word takes two
+// bytes of its page, a group one.
+constexpr int kPageUnits = 256;
+
+int PageBytes(int area) { return IsBitArea(area) ? kPageUnits : kPageUnits * kBytesPerWord; }
 
 // Search by comparison, for the triples that have no exact key.
 int ScanCache(const RegisterImage &image, int station, int area, int address) {
@@ -31,15 +41,32 @@ QByteArray &CacheValue(RegisterImage &image, int station, int area, int address)
 
 quint8 FirstByteOrZero(const QByteArray &value) { return ByteAt(value, 0); }
 
-// The stored value of a triple, or null when nothing stored it: reads look
-// values up without creating entries, so that reading unseen stations costs
-// no memory.
-const QByteArray *StoredValue(const RegisterImage &image, int station, int area, int address) {
+// An entry's value becomes these bytes, in the memory it holds already when
+// it has their size: a read list's replies then allocate nothing.
+void SetCacheBytes(QByteArray &value, std::initializer_list<char> bytes) {
+    const int size = int(bytes.size());
+    if (value.size() != size) value.resize(size);
+    std::copy(bytes.begin(), bytes.end(), value.data());
+}
+
+// The read page that holds a group or word, or null when nothing stored it.
+const QByteArray *StoredPage(const RegisterImage &image, int station, int area, int address) {
     quint64 key = 0;
-    const int found = StationCacheKey(station, area, address, &key)
-                          ? image.stationCacheIndex.value(key, -1)
-                          : ScanCache(image, station, area, address);
-    return found < 0 ? nullptr : &image.stationCache.at(found).value;
+    if (!StationCacheKey(station, area, address / kPageUnits, &key)) return nullptr;
+    const auto found = image.stationCachePages.constFind(key);
+    return found == image.stationCachePages.constEnd() ? nullptr : &found.value();
+}
+
+// Calls copy(page, first, count) for each run of units [address, address +
+// count) that lies in one page, page null where nothing is stored.
+template <typename Copy>
+void ForEachPageRun(const RegisterImage &image, int station, int area, int address, int count, Copy copy) {
+    for (int done = 0; done < count;) {
+        const int unit = address + done;
+        const int run = std::min(count - done, kPageUnits - unit % kPageUnits);
+        copy(StoredPage(image, station, area, unit), unit % kPageUnits, done, run);
+        done += run;
+    }
 }
 
 }  // namespace
@@ -68,15 +95,34 @@ int FindOrAddCacheEntry(RegisterImage &image, int station, int area, int address
     return index;
 }
 
+void MirrorCacheValue(RegisterImage &image, int station, int area, int address, const QByteArray &value) {
+    quint64 key = 0;
+    if (!IsValidArea(area) || !StationCacheKey(station, area, address / kPageUnits, &key)) return;
+    QByteArray &page = image.stationCachePages[key];
+    if (page.isEmpty()) page = QByteArray(PageBytes(area), '\0');
+    char *at = page.data() + (IsBitArea(area) ? 1 : kBytesPerWord) * (address % kPageUnits);
+    if (IsBitArea(area)) {
+        at[0] = char(FirstByteOrZero(value));
+        return;
+    }
+    const bool whole = value.size() >= kBytesPerWord;
+    at[0] = whole ? value.at(0) : '\0';
+    at[1] = whole ? value.at(1) : '\0';
+}
+
 void DecodeCacheBits(RegisterImage &image, const RequestFrame &frame, const QByteArray &reply) {
     const VarInfo &request = frame.request;
     const qint64 firstGroup = BitReplyFirstByte(request.address);
     const IndexRange range = ClipToArea(firstGroup, frame.dataLength, BitAreaBytes(request.area));
     for (int j = range.first; j < range.last; ++j) {
         QByteArray &value = CacheValue(image, request.station, request.area, int(firstGroup + j));
-        value.clear();
         const qint64 at = qint64(frame.dataOffset) + j;
-        if (ReplyHasByte(reply, at)) value.append(char(ByteAt(reply, int(at))));
+        if (ReplyHasByte(reply, at)) {
+            SetCacheBytes(value, {char(ByteAt(reply, int(at)))});
+        } else {
+            value.clear();
+        }
+        MirrorCacheValue(image, request.station, request.area, int(firstGroup + j), value);
     }
 }
 
@@ -86,32 +132,45 @@ void DecodeCacheWords(RegisterImage &image, const RequestFrame &frame, const QBy
     const IndexRange range = ClipToArea(request.address, words, kAreaPoints[request.area]);
     for (int k = range.first; k < range.last; ++k) {
         QByteArray &value = CacheValue(image, request.station, request.area, request.address + k);
-        value.clear();
         const qint64 high = qint64(frame.dataOffset) + qint64(kBytesPerWord) * k;
         if (ReplyHasByte(reply, high + 1)) {
-            value.append(char(ByteAt(reply, int(high))));
-            value.append(char(ByteAt(reply, int(high + 1))));
+            SetCacheBytes(value, {char(ByteAt(reply, int(high))), char(ByteAt(reply, int(high + 1)))});
+        } else {
+            value.clear();
         }
+        MirrorCacheValue(image, request.station, request.area, request.address + k, value);
     }
 }
 
 void ReadCacheBits(const RegisterImage &image, int station, int area, int address, int count, char *output) {
+    static const quint8 kNothingStored[kPageUnits] = {};
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
-    for (int i = range.first; i < range.last; ++i) {
-        const int point = address + i;
-        const QByteArray *value = StoredValue(image, station, area, point / kPointsPerByte);
-        output[i] = value ? char((FirstByteOrZero(*value) >> (point % kPointsPerByte)) & 1) : '\0';
+    for (int i = range.first; i < range.last;) {
+        const int pageFirstGroup = (address + i) / kPointsPerByte / kPageUnits * kPageUnits;
+        const QByteArray *page = StoredPage(image, station, area, pageFirstGroup);
+        const quint8 *groups = page ? reinterpret_cast<const quint8 *>(page->constData()) : kNothingStored;
+        const qint64 pageEnd = qint64(pageFirstGroup + kPageUnits) * kPointsPerByte;
+        const int last = int(std::min<qint64>(range.last, pageEnd - address));
+        for (; i < last; ++i) {
+            const int point = address + i;
+            output[i] =
+                char((groups[point / kPointsPerByte - pageFirstGroup] >> (point % kPointsPerByte)) & 1);
+        }
     }
 }
 
 void ReadCacheWords(const RegisterImage &image, int station, int area, int address, int count, char *output) {
     const IndexRange range = ClipToArea(address, count, kAreaPoints[area]);
-    for (int k = range.first; k < range.last; ++k) {
-        const QByteArray *value = StoredValue(image, station, area, address + k);
-        const bool whole = value && value->size() >= kBytesPerWord;
-        output[kBytesPerWord * k] = whole ? char(ByteAt(*value, 0)) : '\0';
-        output[kBytesPerWord * k + 1] = whole ? char(ByteAt(*value, 1)) : '\0';
-    }
+    ForEachPageRun(image, station, area, address + range.first, range.last - range.first,
+                   [&](const QByteArray *page, int first, int done, int run) {
+                       char *out = output + kBytesPerWord * (range.first + done);
+                       const int bytes = kBytesPerWord * run;
+                       if (page) {
+                           std::memcpy(out, page->constData() + kBytesPerWord * first, size_t(bytes));
+                       } else {
+                           std::memset(out, 0, size_t(bytes));
+                       }
+                   });
 }
 
 void WriteCacheBits(RegisterImage &image, const VarInfo &request) {
@@ -124,6 +183,7 @@ void WriteCacheBits(RegisterImage &image, const VarInfo &request) {
         quint8 group = FirstByteOrZero(value);
         group = ByteAt(request.data, i) == kHostBitOn ? quint8(group | mask) : quint8(group & ~mask);
         value = QByteArray(1, char(group));
+        MirrorCacheValue(image, request.station, request.area, point / kPointsPerByte, value);
     }
 }
 
@@ -139,6 +199,7 @@ void WriteCacheWords(RegisterImage &image, const VarInfo &request) {
         value = QByteArray();
         value.append(char(ByteAt(request.data, low + 1)));
         value.append(char(ByteAt(request.data, low)));
+        MirrorCacheValue(image, request.station, request.area, request.address + k, value);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "driver/settings.h"
 #include "image/image_access.h"
 #include "image/image_lock.h"
+#include "image/station_cache.h"
 #include "protocol/bytes.h"
 
 #include <QHash>
@@ -63,6 +64,7 @@ void RestoreValue(RegisterImage &image, const WrittenValues &w, int point, qint3
         } else {
             bytes = QByteArray(1, char(value >> kHighByteShift)).append(char(value & kLowByteMask));
         }
+        MirrorCacheValue(image, w.station, w.area, IsBitArea(w.area) ? point / kPointsPerByte : point, bytes);
         return;
     }
     if (IsBitArea(w.area)) {
@@ -122,11 +124,15 @@ bool AnyLive(const WrittenValues &w) { return w.live.contains(true); }
 }  // namespace
 
 void RecordWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId) {
+    RecordWrittenValues(image, IsMultiStation(info), request, writeId);
+}
+
+void RecordWrittenValues(RegisterImage &image, bool inCache, const VarInfo &request, quint64 writeId) {
     const PointRun run = PointsWritten(request);
     if (run.count <= 0) return;
     WrittenValues w;
     w.writeId = writeId;
-    w.inCache = IsMultiStation(info);
+    w.inCache = inCache;
     w.station = request.station;
     w.area = request.area;
     w.address = run.first;
@@ -161,12 +167,14 @@ void KeepHeldPoints(RegisterImage &image, const QVector<bool> &held) {
     if (!AnyLive(w)) image.unconfirmedWrites.removeLast();
 }
 
-void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first, qint64 count) {
+void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first,
+                         qint64 count) {
     QList<WrittenValues> &records = image.unconfirmedWrites;
     for (int r = 0; r < records.size();) {
         WrittenValues &w = records[r];
         const bool sameStore = w.inCache == inCache && w.area == area && (!inCache || w.station == station);
-        const IndexRange range = sameStore ? ClipToArea(first - w.address, count, w.live.size()) : IndexRange{0, 0};
+        const IndexRange range =
+            sameStore ? ClipToArea(first - w.address, count, w.live.size()) : IndexRange{0, 0};
         for (int i = range.first; i < range.last; ++i) w.live[int(first - w.address) + i] = false;
         if (AnyLive(w)) {
             ++r;

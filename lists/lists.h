@@ -6,9 +6,9 @@
 
 namespace velmora {
 
-// Replaces readList with blocks built from the host's variables; returns its
-// size. The caller holds listMutex and has checked both pointers.
-int BuildReadList(RequestLists &lists, const ComInfo &info, const QList<HostVarDesc *> &variables);
+// The read list built from the host's variables. It takes no lock: the
+// caller swaps it in with ReplaceReadList.
+QList<VarInfo> BuildReadList(const ComInfo &info, const QList<HostVarDesc *> &variables);
 
 // Stable sort by address, ascending.
 void SortByAddress(QList<VarInfo> &list);
@@ -36,6 +36,10 @@ QVector<VarInfo> SplitIntoPoints(const VarInfo &request);
 // holds listMutex: the ids under which they were queued, in order, or none
 // when the queue had no room for them.
 QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests);
+// The same in steps, so that a long call can let go of listMutex between
+// them: whether the queue takes the call, then requests [first, last).
+bool QueueTakesCall(RequestLists &lists, const QVector<VarInfo> &requests);
+QVector<quint64> PlaceWrites(RequestLists &lists, const QVector<VarInfo> &requests, int first, int last);
 // Queues a write; `abandoned` receives the writes it superseded, whose image
 // values the caller undoes.
 int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *request, int appendAlways,

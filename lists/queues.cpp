@@ -16,34 +16,6 @@ namespace {
 
 constexpr int kQueueCap = 1024;  // entries from which the de-duplicating paths refuse new requests
 
-// Whether a queued write goes to the same place as the new one.
-bool SameWritePlace(const VarInfo &a, const VarInfo &b) {
-    return a.station == b.station && a.area == b.area && a.address == b.address && a.count == b.count;
-}
-
-// Whether two writes share a point (or word) of one station's area.
-bool WritesOverlap(const VarInfo &a, const VarInfo &b) {
-    if (a.station != b.station || a.area != b.area) return false;
-    return qint64(a.address) < qint64(b.address) + b.count && qint64(b.address) < qint64(a.address) + a.count;
-}
-
-// The first queued write after the head to the request's place, or 0.
-int FirstSamePlace(const QList<VarInfo> &list, const VarInfo &request) {
-    for (int i = 1; i < list.size(); ++i) {
-        if (SameWritePlace(list.at(i), request)) return i;
-    }
-    return 0;
-}
-
-// Whether a write queued after entry `index` shares a point with the request:
-// replacing the entry in place would then let that later write win.
-bool OverlapsLaterWrite(const QList<VarInfo> &list, int index, const VarInfo &request) {
-    for (int i = index + 1; i < list.size(); ++i) {
-        if (WritesOverlap(list.at(i), request)) return true;
-    }
-    return false;
-}
-
 // The pieces of one request that are not queued yet.
 QVector<VarInfo> PiecesToQueue(const RequestLists &lists, const VarInfo &request,
                                const QVector<PieceRange> &pieces) {
@@ -75,7 +47,7 @@ int QueueOnceReadRange(RequestLists &lists, const ComInfo &info, VarInfo &reques
         working.address = pieces.last().address;
         working.count = pieces.last().count;
     }
-    DriverLock lock(lists.listMutex);
+    ListLock lock(lists, ListUser::kHost);
     const QVector<VarInfo> missing = PiecesToQueue(lists, working, pieces);
     if (lists.onceReadList.size() + missing.size() > kQueueCap) return 0;
     for (const VarInfo &piece : missing) AppendOnceRead(lists, piece);
@@ -100,9 +72,9 @@ bool WriteCarried(const ComInfo *info, const VarInfo &write) {
 
 int AddListReadVar(RequestLists &lists, const ComInfo *info, const VarInfo *request) {
     if (!request || !ReadBlockCarried(info, *request)) return 0;
-    DriverLock lock(lists.listMutex);
-    lists.readList.append(*request);
-    return lists.readList.size();
+    ListLock lock(lists, ListUser::kHost);
+    AppendReadBlock(lists, *request);
+    return ReadListSize(lists);
 }
 
 namespace {
@@ -115,8 +87,8 @@ quint64 PlaceWrite(RequestLists &lists, const VarInfo &request) {
     // write to the same place takes the new values where it stands unless a
     // later write overlaps them; then the new write goes last, so that the
     // newest value of every point is the last one sent.
-    const int same = FirstSamePlace(list, request);
-    if (same > 0 && !OverlapsLaterWrite(list, same, request)) return ReplaceWriteAt(lists, same, request);
+    const int same = FirstWriteToPlace(lists, request);
+    if (same > 0 && !OverlapsLaterWrite(lists, same, request)) return ReplaceWriteAt(lists, same, request);
     if (same > 0) RemoveWriteAt(lists, same, true);
     return AppendWrite(lists, request);
 }
@@ -125,10 +97,10 @@ quint64 PlaceWrite(RequestLists &lists, const VarInfo &request) {
 // fewer than kQueueCap writes (the call may then take it past the cap, so
 // that one call can write a whole area); at the cap, only when every request
 // takes the place of a queued one.
-bool CallFits(const RequestLists &lists, const QVector<VarInfo> &requests) {
+bool CallFits(RequestLists &lists, const QVector<VarInfo> &requests) {
     if (lists.writeList.size() < kQueueCap) return true;
     for (const VarInfo &request : requests) {
-        if (FirstSamePlace(lists.writeList, request) == 0) return false;
+        if (FirstWriteToPlace(lists, request) == 0) return false;
     }
     return true;
 }
@@ -147,11 +119,19 @@ QVector<VarInfo> SplitIntoPoints(const VarInfo &request) {
     return points;
 }
 
-QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests) {
+bool QueueTakesCall(RequestLists &lists, const QVector<VarInfo> &requests) {
+    return !requests.isEmpty() && CallFits(lists, requests);
+}
+
+QVector<quint64> PlaceWrites(RequestLists &lists, const QVector<VarInfo> &requests, int first, int last) {
     QVector<quint64> ids;
-    if (requests.isEmpty() || !CallFits(lists, requests)) return ids;
-    for (const VarInfo &request : requests) ids.append(PlaceWrite(lists, request));
+    for (int i = first; i < last; ++i) ids.append(PlaceWrite(lists, requests.at(i)));
     return ids;
+}
+
+QVector<quint64> QueueWrites(RequestLists &lists, const QVector<VarInfo> &requests) {
+    if (!QueueTakesCall(lists, requests)) return QVector<quint64>();
+    return PlaceWrites(lists, requests, 0, requests.size());
 }
 
 namespace {
@@ -173,7 +153,7 @@ int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *req
                     QVector<quint64> *abandoned) {
     if (!request || !WriteCarried(info, *request)) return 0;
     const QVector<VarInfo> writes = WritesCarrying(info, *request);
-    DriverLock lock(lists.listMutex);
+    ListLock lock(lists, ListUser::kHost);
     bool queued = false;
     if (appendAlways == kAppendAlways) {
         for (const VarInfo &write : writes) AppendWrite(lists, write);
@@ -188,7 +168,7 @@ int AddListWriteVar(RequestLists &lists, const ComInfo *info, const VarInfo *req
 int AddListOnceReadVar(RequestLists &lists, const ComInfo *info, VarInfo *request, int appendUnchanged) {
     if (!request) return 0;
     if (appendUnchanged == kAppendUnchanged) {
-        DriverLock lock(lists.listMutex);
+        ListLock lock(lists, ListUser::kHost);
         if (lists.onceReadList.size() >= kOnceReadAppendCap) return 0;
         AppendOnceRead(lists, *request);
         return lists.onceReadList.size();

@@ -158,16 +158,15 @@ void BuildMultiStation(QList<VarInfo> &readList, const ComInfo &info, const QLis
 
 }  // namespace
 
-int BuildReadList(RequestLists &lists, const ComInfo &info, const QList<HostVarDesc *> &variables) {
-    QList<VarInfo> &readList = lists.readList;
-    readList.clear();
+QList<VarInfo> BuildReadList(const ComInfo &info, const QList<HostVarDesc *> &variables) {
+    QList<VarInfo> readList;
     const VarInfo block = BlockTemplate(info);
     if (IsMultiStation(info)) {
         BuildMultiStation(readList, info, variables, block);
     } else {
         BuildSingleStation(readList, info, variables, block);
     }
-    return readList.size();
+    return readList;
 }
 
 void SortByAddress(QList<VarInfo> &list) {

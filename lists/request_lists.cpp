@@ -1,5 +1,9 @@
 #include "lists/request_lists.h"
 
+#include "driver/areas.h"
+
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -50,9 +54,37 @@ void ResetBursts(RequestLists &lists) {
 
 QMutex &ListMutex(RequestLists &lists) { return lists.listMutex; }
 
-const QList<VarInfo> &ReadList(const RequestLists &lists) { return lists.readList; }
+namespace {
+// Where the ring starts; 0 when the list was changed by hand (tests do).
+int RingStart(const RequestLists &lists) {
+    return lists.readHead < lists.readList.size() ? lists.readHead : 0;
+}
+}  // namespace
+
+QList<VarInfo> ReadList(const RequestLists &lists) {
+    const int start = RingStart(lists);
+    if (start == 0) return lists.readList;
+    return lists.readList.mid(start) + lists.readList.mid(0, start);
+}
+
+int ReadListSize(const RequestLists &lists) { return lists.readList.size(); }
+
+void AppendReadBlock(RequestLists &lists, const VarInfo &block) {
+    lists.readHead = RingStart(lists);
+    if (lists.readHead == 0) {
+        lists.readList.append(block);
+        return;
+    }
+    lists.readList.insert(lists.readHead, block);
+    ++lists.readHead;
+}
 const QList<VarInfo> &WriteList(const RequestLists &lists) { return lists.writeList; }
 const QList<VarInfo> &OnceReadList(const RequestLists &lists) { return lists.onceReadList; }
+
+void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list) {
+    lists.readList.swap(list);
+    lists.readHead = 0;
+}
 
 qint32 NextTurn(RequestLists &lists) {
     if (!lists.writeList.isEmpty() && lists.writeBurst < kBurstTurns) {
@@ -67,7 +99,9 @@ qint32 NextTurn(RequestLists &lists) {
     return lists.readList.isEmpty() ? kActiveNone : kActiveReadList;
 }
 
-const VarInfo &HeadOf(const RequestLists &lists, qint32 list) { return ListOf(lists, list).at(0); }
+const VarInfo &HeadOf(const RequestLists &lists, qint32 list) {
+    return ListOf(lists, list).at(list == kActiveReadList ? RingStart(lists) : 0);
+}
 
 bool HasHead(const RequestLists &lists, qint32 list) {
     return IsList(list) && !ListOf(lists, list).isEmpty();
@@ -75,9 +109,9 @@ bool HasHead(const RequestLists &lists, qint32 list) {
 
 VarInfo EndHead(RequestLists &lists, qint32 list, bool local, bool failed, EndedOnceReads &ended) {
     QList<VarInfo> &entries = ListOf(lists, list);
-    const VarInfo head = entries.at(0);
+    const VarInfo head = HeadOf(lists, list);
     if (list == kActiveReadList) {
-        entries.move(0, entries.size() - 1);
+        lists.readHead = (RingStart(lists) + 1) % entries.size();  // the ring turns; nothing moves
     } else if (list == kActiveOnceReadList) {
         if (local) ended.append({RequesterOf(head), failed});
         RemoveOnceReadAt(lists, 0);
@@ -92,10 +126,12 @@ void DropHead(RequestLists &lists, qint32 list, qint32 localTag, EndedOnceReads 
         RemoveWriteAt(lists, 0, true);
         return;
     }
-    if (list != kActiveOnceReadList) {
-        ListOf(lists, list).removeFirst();
+    if (list == kActiveReadList) {
+        lists.readList.removeAt(RingStart(lists));
+        lists.readHead = RingStart(lists);
         return;
     }
+    if (list != kActiveOnceReadList) return;
     const VarInfo &head = lists.onceReadList.at(0);
     if (head.originTag == localTag) ended.append({RequesterOf(head), true});
     RemoveOnceReadAt(lists, 0);
@@ -139,33 +175,113 @@ void SettleEndedOnceReads(RequestLists &lists, const EndedOnceReads &ended, Noti
 }
 
 namespace {
-// Entries put into writeList by hand (tests do) have no id.
+
+constexpr int kPointKeyStationShift = 32;
+constexpr int kPointKeyAreaShift = 28;
+
+WritePlace PlaceOf(const VarInfo &write) { return {write.station, write.area, write.address, write.count}; }
+
+// Whether the write's points can be keyed: they lie inside a valid area.
+bool HasPointKeys(const VarInfo &write) {
+    return IsValidArea(write.area) && write.address >= 0 && write.count >= 0 &&
+           qint64(write.address) + write.count <= kAreaPoints[write.area];
+}
+
+quint64 PointKey(const VarInfo &write, int point) {
+    return quint64(quint32(write.station)) << kPointKeyStationShift |
+           quint64(write.area) << kPointKeyAreaShift | quint64(point);
+}
+
+void IndexWrite(WriteIndex &index, const VarInfo &write, quint64 order) {
+    QVector<quint64> &orders = index.byPlace[PlaceOf(write)];
+    orders.insert(std::lower_bound(orders.begin(), orders.end(), order), order);
+    if (!HasPointKeys(write)) return;
+    for (int p = write.address; p < write.address + write.count; ++p) {
+        quint64 &newest = index.newestAt[PointKey(write, p)];
+        newest = std::max(newest, order);
+    }
+}
+
+void UnindexWrite(WriteIndex &index, const VarInfo &write, quint64 order) {
+    const auto found = index.byPlace.find(PlaceOf(write));
+    if (found == index.byPlace.end()) return;
+    QVector<quint64> &orders = found.value();
+    const auto at = std::lower_bound(orders.begin(), orders.end(), order);
+    if (at != orders.end() && *at == order) orders.erase(at);
+    if (orders.isEmpty()) index.byPlace.erase(found);
+}
+
+// Entries put into writeList (or taken out) by hand, as tests do, have no
+// id; the orders and the index are then made afresh.
 void MatchWriteIds(RequestLists &lists) {
     while (lists.writeIds.size() < lists.writeList.size()) lists.writeIds.append(0);
     while (lists.writeIds.size() > lists.writeList.size()) lists.writeIds.removeLast();
+    if (lists.writeOrders.size() == lists.writeList.size()) return;
+    lists.writeOrders.clear();
+    lists.writeIndex = WriteIndex();
+    for (const VarInfo &write : lists.writeList) {
+        lists.writeOrders.append(++lists.lastWriteOrder);
+        IndexWrite(lists.writeIndex, write, lists.lastWriteOrder);
+    }
 }
+
+// The position of a queued write's order in writeList.
+int IndexOfOrder(const RequestLists &lists, quint64 order) {
+    const auto at = std::lower_bound(lists.writeOrders.begin(), lists.writeOrders.end(), order);
+    return at != lists.writeOrders.end() && *at == order ? int(at - lists.writeOrders.begin()) : -1;
+}
+
 }  // namespace
 
 quint64 AppendWrite(RequestLists &lists, const VarInfo &request) {
     MatchWriteIds(lists);
     lists.writeList.append(request);
     lists.writeIds.append(++lists.lastWriteId);
+    lists.writeOrders.append(++lists.lastWriteOrder);
+    IndexWrite(lists.writeIndex, request, lists.lastWriteOrder);
     return lists.lastWriteId;
 }
 
 quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request) {
     MatchWriteIds(lists);
     if (lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    const quint64 order = lists.writeOrders.at(index);
+    UnindexWrite(lists.writeIndex, lists.writeList.at(index), order);
     lists.writeList[index] = request;
     lists.writeIds[index] = ++lists.lastWriteId;
+    IndexWrite(lists.writeIndex, request, order);
     return lists.lastWriteId;
 }
 
 void RemoveWriteAt(RequestLists &lists, int index, bool abandoned) {
     MatchWriteIds(lists);
     if (abandoned && lists.writeIds.at(index) != 0) lists.abandonedWrites.append(lists.writeIds.at(index));
+    UnindexWrite(lists.writeIndex, lists.writeList.at(index), lists.writeOrders.at(index));
     lists.writeList.removeAt(index);
     lists.writeIds.removeAt(index);
+    lists.writeOrders.removeAt(index);
+    if (lists.writeList.isEmpty()) lists.writeIndex = WriteIndex();
+}
+
+int FirstWriteToPlace(RequestLists &lists, const VarInfo &request) {
+    MatchWriteIds(lists);
+    if (lists.writeList.size() < 2) return 0;
+    const auto found = lists.writeIndex.byPlace.constFind(PlaceOf(request));
+    if (found == lists.writeIndex.byPlace.constEnd()) return 0;
+    const quint64 head = lists.writeOrders.first();
+    for (const quint64 order : found.value()) {
+        if (order != head) return IndexOfOrder(lists, order);
+    }
+    return 0;
+}
+
+bool OverlapsLaterWrite(const RequestLists &lists, int index, const VarInfo &request) {
+    const quint64 order = lists.writeOrders.at(index);
+    if (!HasPointKeys(request)) return false;
+    for (int p = request.address; p < request.address + request.count; ++p) {
+        if (lists.writeIndex.newestAt.value(PointKey(request, p), 0) > order) return true;
+    }
+    return false;
 }
 
 quint64 WriteIdAt(const RequestLists &lists, int index) {

@@ -5,33 +5,79 @@
 #pragma once
 
 #include "driver/host_records.h"
+#include "driver/lock.h"
 #include "lists/once_index.h"
+#include "lists/write_index.h"
 
 #include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QVector>
 
+#include <atomic>
+
 namespace velmora {
 
 struct RequestLists {
-    QList<VarInfo> readList;
+    QList<VarInfo> readList;  // a ring: its first block is the one at readHead
+    int readHead = 0;
     QList<VarInfo> writeList;
     QList<VarInfo> onceReadList;
     OnceReadIndex onceIndex;              // counts beside onceReadList
     QSet<OnceRequester> failedOnceReads;  // failed, with pieces still queued
     QList<quint64> writeIds;              // beside writeList: which write each entry is (0: unknown)
     quint64 lastWriteId = 0;
-    QVector<quint64> abandonedWrites;     // left writeList unsent; their image values are to be undone
-    qint32 writeBurst = 0;                // turns in a row given to writeList
-    qint32 onceBurst = 0;                 // turns in a row given to onceReadList
+    QList<quint64> writeOrders;  // beside writeList: each entry's order (write_index.h)
+    quint64 lastWriteOrder = 0;
+    WriteIndex writeIndex;
+    QVector<quint64> abandonedWrites;  // left writeList unsent; their image values are to be undone
+    qint32 writeBurst = 0;             // turns in a row given to writeList
+    qint32 onceBurst = 0;              // turns in a row given to onceReadList
     QMutex listMutex;
+    std::atomic<int> loopWaiting{0};   // the loop waits for listMutex (ListLock)
+    std::atomic<int> hostsWaiting{0};  // host calls waiting for it
+};
+
+// Who takes listMutex: the loop gets it before host threads.
+enum class ListUser {
+    kLoop,  // ComCommunication and DataCom
+    kHost,  // every other entry point
+};
+
+// Holds listMutex. A host thread that comes while the loop waits for it
+// stands back until the loop has it, so that writers and list calls in a row
+// cannot keep a turn waiting behind them.
+class ListLock {
+public:
+    ListLock(RequestLists &lists, ListUser user) : held(lists.listMutex) {
+        if (user == ListUser::kLoop) {
+            LockAsLoop(held, lists.loopWaiting);
+            return;
+        }
+        ++lists.hostsWaiting;
+        StandBackForLoop(lists.loopWaiting);
+        LockDriverMutex(held);
+        --lists.hostsWaiting;
+    }
+    ~ListLock() { UnlockDriverMutex(held); }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+private:
+    QMutex &held;
 };
 
 // The lock to hold around every step below.
 QMutex &ListMutex(RequestLists &lists);
 
-const QList<VarInfo> &ReadList(const RequestLists &lists);
+// The read ring from its first block, a copy; and its size.
+QList<VarInfo> ReadList(const RequestLists &lists);
+int ReadListSize(const RequestLists &lists);
+// Adds a block at the end of the ring, behind the block served last.
+void AppendReadBlock(RequestLists &lists, const VarInfo &block);
+// Puts a new read list in place (the caller holds listMutex); `list` is left
+// holding the old one, for the caller to free once listMutex is free.
+void ReplaceReadList(RequestLists &lists, QList<VarInfo> &list);
 const QList<VarInfo> &WriteList(const RequestLists &lists);
 const QList<VarInfo> &OnceReadList(const RequestLists &lists);
 
@@ -85,6 +131,10 @@ quint64 AppendWrite(RequestLists &lists, const VarInfo &request);
 quint64 ReplaceWriteAt(RequestLists &lists, int index, const VarInfo &request);
 void RemoveWriteAt(RequestLists &lists, int index, bool abandoned);
 quint64 WriteIdAt(const RequestLists &lists, int index);
+// The first queued write after the head to the request's place, or 0; and
+// whether a write queued after entry `index` shares a point with the request.
+int FirstWriteToPlace(RequestLists &lists, const VarInfo &request);
+bool OverlapsLaterWrite(const RequestLists &lists, int index, const VarInfo &request);
 QVector<quint64> TakeAbandonedWrites(RequestLists &lists);
 
 // The one-time read queue changes only through these, which keep its index.

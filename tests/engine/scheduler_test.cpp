@@ -122,6 +122,40 @@ TEST_F(SchedulerTest, FrameInFlightIsReturnedAgainUntouched) {
     EXPECT_EQ(velmora::ReadList(drv->lists).size(), 1);
 }
 
+// The read ring: each ended frame's block goes behind the others, a block
+// the host adds goes behind the block served last, and a rebuild starts the
+// ring afresh. The frames' addresses show the order.
+TEST_F(SchedulerTest, TheReadRingTurnsAndTakesNewBlocksBehindTheLastServed) {
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2), ReadBlock(9, 10, 2), ReadBlock(9, 20, 2)});
+    std::string served;
+    const auto serve = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            const RequestFrame *frame = ComCommunication(*drv);
+            ASSERT_NE(frame, nullptr);
+            served += std::to_string(frame->request.address) + " ";
+            const QByteArray reply = GoodReplyFor(*frame);
+            ASSERT_EQ(velmora::DataCom(*drv, &reply, reply.size())->resultCode, 1);
+        }
+    };
+    serve(2);
+    Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 30, 2)});
+    serve(6);
+    EXPECT_EQ(served, "0 10 20 0 10 30 20 0 ");
+    std::vector<int> ring;
+    for (const VarInfo &block : velmora::ReadList(drv->lists)) ring.push_back(block.address);
+    EXPECT_EQ(ring, (std::vector<int>{10, 30, 20, 0}));
+
+    HostVarDesc var{};
+    var.area = 9;
+    var.addressText = QStringLiteral("40");
+    var.count = 2;
+    QList<HostVarDesc *> vars{&var, &var};
+    ASSERT_EQ(velmora::ReCreatReadVarList(*drv, &vars), 1);
+    served.clear();
+    serve(2);
+    EXPECT_EQ(served, "64 64 ");
+}
+
 TEST_F(SchedulerTest, WithoutSettingsNothingIsScheduled) {
     drv->comInfo = nullptr;
     Queue(*drv, velmora::kActiveReadList, {ReadBlock(9, 0, 2)});
@@ -196,9 +230,11 @@ class UnencodableHeadTest : public SchedulerTest, public ::testing::WithParamInt
 TEST_P(UnencodableHeadTest, IsDroppedAndTheNextOneServed) {
     const UnencodableCase &c = GetParam();
     info.frameMode = c.frameMode;
-    const QList<VarInfo> *list = c.list == velmora::kActiveWriteList      ? &velmora::WriteList(drv->lists)
-                                 : c.list == velmora::kActiveOnceReadList ? &velmora::OnceReadList(drv->lists)
-                                                                          : &velmora::ReadList(drv->lists);
+    const auto list = [&] {
+        return c.list == velmora::kActiveWriteList      ? velmora::WriteList(drv->lists)
+               : c.list == velmora::kActiveOnceReadList ? velmora::OnceReadList(drv->lists)
+                                                        : velmora::ReadList(drv->lists);
+    };
     VarInfo bad = c.list == velmora::kActiveWriteList ? WriteRequest(7, 0, QByteArray::fromHex("0100"))
                                                       : ReadBlock(7, 0, 2);
     bad.area = c.area;
@@ -219,8 +255,8 @@ TEST_P(UnencodableHeadTest, IsDroppedAndTheNextOneServed) {
 
     EXPECT_EQ(ComCommunication(*drv), nullptr);
     EXPECT_TRUE(drv->transaction.sendQueue.isEmpty());
-    ASSERT_EQ(list->size(), 1);
-    EXPECT_EQ(list->at(0).address, 42);
+    ASSERT_EQ(list().size(), 1);
+    EXPECT_EQ(list().at(0).address, 42);
     EXPECT_EQ(drv->lists.writeBurst, c.writeBurstAfter);
     EXPECT_EQ(drv->lists.onceBurst, c.onceBurstAfter);
 

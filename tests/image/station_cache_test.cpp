@@ -119,6 +119,39 @@ const CacheDecodeCase kCacheDecodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CacheDecode, ::testing::ValuesIn(kCacheDecodeCases));
 
+struct RangeReadCase {
+    const char *what;
+    int area;
+    int decodeAddress;  // first point (bit areas) or word address of the stored data
+    int dataLength;
+    const char *data;
+    const char *readText;
+    int readCount;
+    const char *seen;
+};
+
+class CacheRangeRead : public MultiStation, public ::testing::WithParamInterface<RangeReadCase> {};
+
+// Range reads across the ends of what was stored, across the 256-group and
+// 256-word steps in which reads copy, and beside another station's values.
+TEST_P(CacheRangeRead, GivesWhatWasStoredAndZeroElsewhere) {
+    const RangeReadCase &c = GetParam();
+    Decode(1, c.area, c.decodeAddress, c.dataLength, c.data);
+    Decode(2, c.area, c.decodeAddress, c.dataLength, "FF FF FF FF FF FF");
+    EXPECT_EQ(ReadHex(1, c.area, c.readText, c.readCount), c.seen);
+}
+
+const RangeReadCase kRangeReadCases[] = {
+    {"words across a step", 7, 254, 8, "01 02 03 04 05 06 07 08", "FD", 6,
+     "00 00 01 02 03 04 05 06 07 08 00 00"},
+    {"words past what was stored", 9, 1022, 2, "0A 0B", "3FE", 2, "0A 0B 00 00"},
+    {"words never stored", 8, 300, 2, "0A 0B", "8000", 2, "00 00 00 00"},
+    {"bits across a step", 2, 2032, 4, "80 01 03 00", "7F7", 12, "01 01 00 00 00 00 00 00 00 01 01 00"},
+    {"bits inside a group", 4, 16, 2, "F0 0F", "13", 6, "00 01 01 01 01 01"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CacheRangeRead, ::testing::ValuesIn(kRangeReadCases));
+
 TEST_F(MultiStation, DecodedWordsReadBackInArrivalOrder) {
     Decode(2, 7, 100, 4, "12 34 56 78");
     EXPECT_EQ(ReadHex(2, 7, "64", 2), "12 34 56 78");

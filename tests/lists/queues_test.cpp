@@ -177,6 +177,21 @@ TEST_F(WriteQueue, ALaterWriteThatSharesNoPointKeepsTheReplacementInPlace) {
     EXPECT_EQ(drv->lists.writeList.at(1).data, QByteArray("new"));
 }
 
+// The places queued writes stand at follow the queue as its head leaves: the
+// new head is never replaced, the entry behind it is, a place that left is
+// queued anew, and a later overlap still sends the new value last.
+TEST_F(WriteQueue, ThePlacesFollowTheQueueAsItsHeadLeaves) {
+    drv->lists.writeList.append(Write(1, 7, 16, 2, "w2"));
+    velmora::RemoveWriteAt(drv->lists, 0, false);  // W0's frame was acknowledged
+    const VarInfo writes[] = {Write(1, 7, 8, 2, "a"), Write(1, 7, 16, 2, "b"), Write(1, 7, 0, 1, "c"),
+                              Write(1, 7, 17, 1, "d"), Write(1, 7, 16, 2, "e")};
+    for (const VarInfo &w : writes) velmora::AddListWriteVar(*drv, &w, 0);
+    std::vector<std::string> queued;
+    for (const VarInfo &w : drv->lists.writeList)
+        queued.push_back(std::to_string(w.address) + ":" + w.data.data());
+    EXPECT_EQ(queued, (std::vector<std::string>{"8:w1", "8:a", "0:c", "17:d", "16:e"}));
+}
+
 TEST_F(WriteQueue, EachPlaceFieldTellsWritesApart) {
     struct Case {
         const char *field;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -246,6 +248,27 @@ TEST_F(ReadListRebuild, NullListOrNoSettingsChangeNothing) {
     EXPECT_EQ(drv->lists.readList.at(0).address, 500);
     EXPECT_EQ(drv->transaction.readCursor, 7);
     EXPECT_EQ(info.readCycleDone, 1);
+}
+
+// The build runs before the rebuild needs listMutex: held elsewhere (as by a
+// loop turn), the rebuild has read every host variable by the time it
+// waits, and only then puts the new list in place and restarts the pass.
+TEST_F(ReadListRebuild, BuildsBeforeItWaitsForTheListsAndSwapsUnderThem) {
+    HostList host({{7, "0", 4}});
+    velmora::LockDriverMutex(velmora::ListMutex(drv->lists));  // as a loop turn holds it
+    std::atomic<int> result{-1};
+    std::thread rebuild([&] { result = velmora::ReCreatReadVarList(*drv, &host.pointers); });
+    while (drv->lists.hostsWaiting.load() == 0) std::this_thread::yield();
+    host.pointers[0]->count = 9;  // read already: it does not change this rebuild
+    EXPECT_EQ(drv->lists.readList.size(), 1);
+    EXPECT_EQ(drv->lists.readList.at(0).address, 500) << "the old list stands until the swap";
+    EXPECT_EQ(drv->transaction.readCursor, 7);
+    velmora::UnlockDriverMutex(velmora::ListMutex(drv->lists));
+    rebuild.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(listtest::PlacesOf(drv->lists.readList), (std::vector<Place>{{7, 0, 4, kDefaultStation}}));
+    EXPECT_EQ(drv->transaction.readCursor, 0);
+    EXPECT_EQ(info.readCycleDone, 0);
 }
 
 TEST_F(ReadListRebuild, NullElementsAreSkipped) {
