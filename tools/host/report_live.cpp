@@ -109,8 +109,8 @@ QString SummaryTraceLine(const QString &summaryLine) {
 }
 
 ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &binding, CommLoop &commLoop,
-                               const QList<HostVariable> &variables)
-    : driver(binding), loop(commLoop) {
+                               const QList<HostVariable> &runVariables)
+    : driver(binding), loop(commLoop), variables(runVariables) {
     record.settings = RunSettings(options, variables);
     record.inputs << QString("the running %1 %2").arg(VersionText().trimmed(), options.command);
     QStringList columns;

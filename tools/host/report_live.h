@@ -40,7 +40,8 @@ private:
 
     DriverBinding &driver;
     CommLoop &loop;
-    QList<const HostVariable *> charted;  // per record column
+    const QList<HostVariable> variables;  // a copy: the caller's list may not outlive the run
+    QList<const HostVariable *> charted;  // into `variables`, per record column
     RunRecord record;
 };
 
