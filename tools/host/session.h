@@ -7,7 +7,7 @@
 #include "tools/host/driver_binding.h"
 #include "tools/host/options.h"
 #include "tools/host/recorders.h"
-#include "tools/host/report_live.h"
+#include "tools/report/report_live.h"
 #include "tools/host/serial_link.h"
 #include "tools/host/values.h"
 #include "tools/host/variables.h"

@@ -2,7 +2,7 @@
 // times' quantiles and distribution, the link's spans, the value series with
 // gaps (never zeros) where a value was not read, and the thinning of long
 // runs into time buckets that still add up to every event.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include <QJsonArray>
 

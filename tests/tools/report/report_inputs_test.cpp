@@ -1,7 +1,7 @@
 // Reading traces and logs for a report: times, trace fields, RFC 4180
 // records, log columns found by name whatever other columns stand beside
 // them, and trace lines of this host and of older ones.
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_inputs.h"
 
 #include "tools/host/host_error.h"
 

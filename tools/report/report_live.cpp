@@ -1,8 +1,8 @@
 // Trace lines for reports, and the report of a running host.
-#include "tools/host/report_live.h"
+#include "tools/report/report_live.h"
 
-#include "tools/host/report_build.h"
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_build.h"
+#include "tools/report/report_inputs.h"
 #include "tools/host/values.h"
 
 #include <QCryptographicHash>

@@ -4,8 +4,8 @@
 
 #include "tools/common/files.h"
 #include "tools/host/host_error.h"
-#include "tools/host/report_build.h"
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_build.h"
+#include "tools/report/report_inputs.h"
 
 namespace velmora_host {
 

@@ -6,7 +6,7 @@
 
 #include "tools/host/comm_loop.h"
 #include "tools/host/options.h"
-#include "tools/host/report_record.h"
+#include "tools/report/report_record.h"
 #include "tools/host/variables.h"
 
 namespace velmora_host {

@@ -3,7 +3,7 @@
 // fields and columns added later do not get in the way.
 #pragma once
 
-#include "tools/host/report_record.h"
+#include "tools/report/report_record.h"
 
 #include <QByteArray>
 #include <QString>

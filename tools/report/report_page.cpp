@@ -1,6 +1,6 @@
 // The report as one HTML file: the chart library, the page's script and
 // style and the data inlined, so that it opens offline.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include "tools/host/host_error.h"
 #include "tools/report/report_assets.h"

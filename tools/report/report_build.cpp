@@ -1,5 +1,5 @@
 // The report's data: counts, statistics and chart series from a run record.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include <QDateTime>
 #include <QJsonArray>

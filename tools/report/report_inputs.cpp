@@ -1,5 +1,5 @@
 // Traces and value logs read for a report, by field and column name.
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_inputs.h"
 
 #include "driver/codes.h"
 #include "tools/host/host_error.h"
