@@ -27,6 +27,10 @@
     return node;
   }
   const num = (v, digits) => (v === undefined || v === null ? '-' : Number(v).toFixed(digits));
+  // What the inputs do not hold is said so, never shown as a 0.
+  const notInInputs = 'not in the inputs';
+  const known = (v) => v !== undefined && v !== null;
+  const count = (v) => (known(v) ? String(v) : notInInputs);
   const clock = (s) => new Date(s * 1e3).toISOString().replace('T', ' ').slice(0, 23);
   const plotWidth = () => Math.max(480, Math.min(1100, main.clientWidth - 8));
   const bucketText = (o) => {
@@ -119,6 +123,12 @@
     for (const note of data.notes) main.append(el('p', {'class': 'note'}, note));
   }
 
+  function warnings() {
+    if (!data.warnings.length) return;
+    main.append(el('h2', {}, 'What the host said during the run'),
+      el('ul', {'class': 'warnings'}, ...data.warnings.map(([t, text]) => el('li', {}, `${clock(t)}  ${text}`))));
+  }
+
   const settingNames = {
     command: 'subcommand', program: 'host program', port: 'port', baud: 'baud', data_bits: 'data bits',
     parity: 'parity', stop_bits: 'stop bits', timeout_ms: 'reply timeout (ms, beyond the bytes\' line time)',
@@ -143,27 +153,41 @@
 
   function totals() {
     main.append(el('h2', {}, 'Totals per station'));
-    const row = (name, s) => [name, s.frames, s.accepted, s.retries, s.drops, s.late, num(s.lossPercent, 2)];
+    const row = (name, s) => [name, count(s.frames), count(s.accepted), count(s.retries), count(s.drops),
+      count(s.late), known(s.lossPercent) ? num(s.lossPercent, 2) : notInInputs];
     const rows = data.stations.map((s) => row(String(s.station), s));
     rows.push(row('all', data.totals));
-    main.append(table(['station', 'frames', 'accepted', 'retries', 'drops', 'late replies', 'loss %'], rows));
+    main.append(table(['station', 'frames', 'accepted', 'retries', 'drops', 'late replies',
+      'frames without an accepted reply (%)'], rows));
     const t = data.totals;
     const r = data.response;
-    main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ${t.linksLost} time(s). Response time of ` +
-      `the ${r.count} accepted replies: median ${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, ` +
-      `p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`));
+    if (t.source === 'log') {
+      main.append(el('p', {'class': 'note'}, `Counted from the log's ${t.passes} rows, one per read pass: ` +
+        'the stations, the response times and the link\'s state are not in a log (the run\'s trace has ' +
+        'them); frames sent after the last pass logged are not counted.'));
+    }
+    const responses = known(r.count) ? `Response time of the ${r.count} accepted replies: median ` +
+      `${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`
+      : `Response times: ${notInInputs}.`;
+    main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ` +
+      (known(t.linksLost) ? `${t.linksLost} time(s)` : notInInputs) + `. ${responses}`));
     const h = data.hostSummary;
     if (h && h.frames !== undefined) {
       const pairs = [['frames', t.frames, h.frames], ['retries', t.retries, h.retries], ['drops', t.drops, h.drops],
         ['late replies', t.late, h.late], ['read passes', t.passes, h.cycles], ['links lost', t.linksLost, h.links_lost]];
       main.append(el('p', {}, 'Counted from the events above against the host\'s own summary line:'),
         table(['count', 'from the events', 'host summary', ''], pairs.map(([n, a, b]) =>
-          [n, a, b === undefined ? '-' : b, b === undefined ? '' : (String(a) === String(b) ? 'same' : 'differs')])));
+          [n, count(a), b === undefined ? '-' : b, b === undefined ? '' : (String(a) === String(b) ? 'same' : 'differs')])));
     }
   }
 
   function responseOverTime() {
     const r = data.response;
+    if (!known(r.count)) {
+      main.append(el('h2', {}, 'Response times'), el('p', {'class': 'note'}, `The response times are ` +
+        `${notInInputs}: a log has one row per read pass; the run's trace has every reply.`));
+      return;
+    }
     if (!r.count) return;
     const o = r.over;
     const fig = figure('response', 'Response time of every accepted reply',
@@ -240,6 +264,8 @@
         {label: 'longest', stroke: faint(colors[2])}, line]}, [o.t, o.min, o.ms, o.max, o.lineMs]);
   }
 
+  const linkColors = {'up': '#2ca02c', 'no-reply': '#e8b400', 'lost': '#d62728'};
+
   function timeline() {
     const l = data.link;
     const lanes = {drops: 3, late: 2, rejected: 1};
@@ -250,12 +276,20 @@
     const columns = [joined[0]].concat(kinds.map((k, i) => joined[2 + i]));
     const marks = kinds.map((k) => l[k]);
     const aggregated = marks.some((m) => m.aggregated);
+    const perPass = marks.some((m) => m.perPass);
     // Lost stretches last, so that a short one in a long run stays on top.
-    const spans = l.spans.filter(([, , state]) => state === 'up').concat(l.spans.filter(([, , state]) => state !== 'up'))
-      .map(([from, to, state]) => [from, to, state === 'up' ? '#2ca02c' : '#d62728']);
-    const fig = figure('link', 'Link timeline',
-      `The link up (green) or lost (red); drops, late replies and rejected replies (retries) as marks: ` +
-      `${marks.map((m, i) => m.count + ' ' + kinds[i]).join(', ')}` +
+    const order = {'up': 0, 'no-reply': 1, 'lost': 2};
+    const spans = l.spans.slice().sort((a, b) => order[a[2]] - order[b[2]])
+      .map(([from, to, state]) => [from, to, linkColors[state] || '#888888']);
+    if (!l.known) spans.push([data.run.start, data.run.end, 'rgba(128,128,128,0.35)']);
+    const state = l.known ? 'Green: replies accepted; yellow: the port open but no reply accepted (from the start ' +
+      'until the first reply, and where frames were given up); red: the port lost. '
+      : `The link's state is ${notInInputs} (a log has one row per read pass; the run's trace has the link's ` +
+        'events): grey. ';
+    const fig = figure('link', 'Link timeline', state +
+      `Drops, late replies and rejected replies (retries) as marks: ` +
+      `${marks.map((m, i) => count(m.count) + ' ' + kinds[i]).join(', ')}` +
+      (perPass ? '; one mark per read pass that had any, at its end' : '') +
       (aggregated ? `. Where there are many, one mark per ${bucketText(marks.find((m) => m.aggregated))} ` +
         'with at least one.' : '.') +
       (l.events.length ? ' Events: ' + l.events.map(([t, , text]) => `${clock(t)} ${text}`).join('; ') : ''));
@@ -308,12 +342,20 @@
         data.valuesNotCharted.join(', ') + '.'));
     }
     if (!data.values.length && !data.valuesNotCharted.length) {
-      main.append(el('p', {'class': 'note'}, 'No values: no variables were logged (a run with --vars, ' +
-        'and for a report from files its --log).'));
+      const unread = data.unread || [];
+      let why = 'no variables were logged (a run with --vars, and for a report from files its --log).';
+      if (data.variables.length && !data.passes.count) {
+        why = 'no read pass ended, so no value was read' + (unread.length ? ` (never read: ${unread.join(', ')})` : '') +
+          '.';
+      } else if (data.variables.length) {
+        why = 'the values are not in the inputs (a report from files charts the values of the run\'s --log).';
+      }
+      main.append(el('p', {'class': 'note'}, 'No values: ' + why));
     }
   }
 
   header();
+  warnings();
   settings();
   totals();
   responseOverTime();

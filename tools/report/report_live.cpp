@@ -3,6 +3,7 @@
 
 #include "tools/report/report_build.h"
 #include "tools/report/report_inputs.h"
+#include "tools/host/host_error.h"
 #include "tools/host/values.h"
 
 #include <QCryptographicHash>
@@ -103,6 +104,10 @@ QString LateLine(int station) {
     return QString("late t=%1 station=%2").arg(WallClockText(WallClockUs())).arg(station);
 }
 
+QString WarningLine(qint64 atUs, const QString &text) {
+    return QString("warning t=%1 text=%2").arg(WallClockText(atUs), Quoted(text));
+}
+
 QString SummaryTraceLine(const QString &summaryLine) {
     return QString("summary t=%1 %2")
         .arg(WallClockText(WallClockUs()), summaryLine.mid(summaryLine.indexOf(' ') + 1));
@@ -116,7 +121,12 @@ ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &bindin
     QStringList columns;
     QMap<QString, const HostVariable *> byColumn;
     for (const HostVariable &variable : variables) {
-        record.variables << VariableNote{variable.name, FormatName(variable), variable.station};
+        record.variables << VariableNote{variable.name,
+                                         FormatName(variable),
+                                         variable.station,
+                                         variable.area,
+                                         MarkedAddress(variable.area, variable.address),
+                                         variable.count};
         const int shown =
             static_cast<int>(ShowValues(variable, ReadRange(driver, PointStates(), variable)).size());
         for (int i = 0; i < shown; ++i) {
@@ -183,6 +193,10 @@ void ReportRecorder::AddRow(qint64 atUs) {
 
 void ReportRecorder::Write(const QString &path, const QString &summaryLine) {
     record.Span(WallClockUs());
+    for (const auto &[atUs, text] : Warnings()) record.warnings << WarningNote{atUs, text};
+    record.unreadKnown = true;
+    for (const HostVariable &variable : variables)
+        if (ReadRange(driver, loop.States(), variable).NoneRead()) record.unread << variable.name;
     for (const auto &field : TraceFields(summaryLine.toUtf8())) record.summary[field.first] = field.second;
     WriteReport(path, ReportData(record));
 }

@@ -24,6 +24,8 @@ QString VariableLine(const HostVariable &variable);
 QString PassLine(const PassRecord &pass);
 // "late t=... station=S": a late reply counted.
 QString LateLine(int station);
+// "warning t=... text=...": a warning the host gave, at the time it gave it.
+QString WarningLine(qint64 atUs, const QString &text);
 // "summary t=... frames=..." from the host's summary line.
 QString SummaryTraceLine(const QString &summaryLine);
 
