@@ -117,10 +117,24 @@
 
   function header() {
     const run = data.run;
-    main.append(el('h1', {}, 'Commissioning report'),
-      el('p', {'class': 'lead'}, `Run from ${clock(run.start)} to ${clock(run.end)} (host clock), ` +
+    main.append(el('h1', {}, data.title || 'Commissioning report'));
+    if (data.site) main.append(el('p', {'class': 'site'}, data.site));
+    main.append(el('p', {'class': 'lead'}, `Run from ${clock(run.start)} to ${clock(run.end)} (host clock), ` +
         `${num(run.seconds, 1)} s. Made from: ${data.inputs.join('; ')}.`));
     for (const note of data.notes) main.append(el('p', {'class': 'note'}, note));
+  }
+
+  // The verdict first: what a customer reads before anything else.
+  function verdict() {
+    const v = data.verdict;
+    const words = {healthy: 'Link healthy', degraded: 'Link degraded', failing: 'Link failing'};
+    const box = el('section', {'class': 'verdict ' + v.level, 'data-verdict': v.level},
+      el('h2', {}, words[v.level] + (v.unknown.length ? ', as far as the inputs tell' : '')));
+    const list = (items) => el('ul', {}, ...items.map((text) => el('li', {}, text)));
+    if (v.reasons.length) box.append(el('p', {}, 'Why:'), list(v.reasons));
+    if (v.fine.length) box.append(el('p', {}, v.reasons.length ? 'Besides:' : 'Why:'), list(v.fine));
+    if (v.unknown.length) box.append(el('p', {}, 'Not in the inputs:'), list(v.unknown));
+    main.append(box);
   }
 
   function warnings() {
@@ -132,11 +146,28 @@
   const settingNames = {
     command: 'subcommand', program: 'host program', port: 'port', baud: 'baud', data_bits: 'data bits',
     parity: 'parity', stop_bits: 'stop bits', timeout_ms: 'reply timeout (ms, beyond the bytes\' line time)',
-    retry_limit: 'retry limit', block_limit: 'block limit (words per read frame)', frame_family: 'frame family',
-    multi_station: 'multi-station', stations: 'stations', run_mode: 'run mode', poll_ms: 'poll pause (ms)',
+    retry_limit: 'retry limit (resends before a frame is given up)',
+    block_limit: 'block limit (words per read frame)', frame_family: 'frame family',
+    multi_station: 'several stations', stations: 'stations', run_mode: 'run mode', poll_ms: 'poll period',
     rs485: 'RS-485 direction control', library: 'driver library', library_bytes: 'driver library size (bytes)',
     library_sha256: 'driver version: SHA-256 of the library (first 16 hex digits; it tells no version itself)',
   };
+  // Codes as words; what is not known here is shown as the trace has it.
+  const settingWords = {
+    frame_family: {plc: 'PLC frames (no station in a frame)', tagged: 'tagged frames (each names its station)'},
+    multi_station: {0: 'no: every variable from one station', 1: 'yes: each variable from its own station'},
+    run_mode: {2: 'online: writes are sent to the PLC'},
+    rs485: {0: 'off', 1: 'on: RTS on while a frame goes out'},
+    parity: {none: 'none', even: 'even', odd: 'odd', mark: 'mark', space: 'space'},
+  };
+  function settingInWords(key, value) {
+    const words = (settingWords[key] || {})[value];
+    if (words) return words;
+    if (key === 'run_mode') return `${value}: offline: writes stay in the driver's image`;
+    if (key === 'poll_ms') return value === '0' ? 'none: each read pass right after the one before'
+      : `${value} ms from one read pass's start to the next`;
+    return value;
+  }
 
   function settings() {
     main.append(el('h2', {}, 'Settings'));
@@ -145,10 +176,20 @@
         'velmora-host has them in its first line).'));
       return;
     }
-    const family = {plc: 'PLC frames', tagged: 'tagged frames'};
-    const rows = data.settings.map(([key, value]) =>
-      [settingNames[key] || key, key === 'frame_family' ? (family[value] || value) : value]);
+    const rows = data.settings.filter(([key]) => key !== 'title' && key !== 'site')
+      .map(([key, value]) => [settingNames[key] || key, settingInWords(key, value)]);
     main.append(table(['setting', 'value'], rows));
+  }
+
+  function variables() {
+    if (!data.variables.length) return;
+    main.append(el('h2', {}, 'Variables'));
+    const unread = new Set(data.unread || []);
+    const area = (a) => (a === null ? '-' : `${a} (${a <= 6 ? 'bits' : 'words'})`);
+    const rows = data.variables.map((v) => [v.name, v.station, area(v.area), v.address || '-', v.count,
+      v.format === 'bits' ? 'bits (0/1)' : v.format, data.unread === null ? notInInputs
+        : (unread.has(v.name) ? 'never read' : 'read')]);
+    main.append(table(['name', 'station', 'area', 'address', 'points', 'format', 'at the end'], rows));
   }
 
   function totals() {
@@ -355,8 +396,10 @@
   }
 
   header();
+  verdict();
   warnings();
   settings();
+  variables();
   totals();
   responseOverTime();
   distribution();

@@ -16,6 +16,12 @@ constexpr double kPercent = 100.0;
 constexpr int kHistogramBins = 60;
 constexpr double kLogBinsFromRatio = 4.0;  // log-spaced bins once max/min is at least this
 constexpr qint64 kMinBucketUs = 1000;
+// The verdict's bounds: the share of frames without an accepted reply that
+// makes a link failing or degraded, and the share of the reply timeout that
+// a p99 response time may take before the link counts as degraded.
+constexpr double kFailingLossPercent = 10.0;
+constexpr double kDegradedLossPercent = 1.0;
+constexpr double kP99ShareOfTimeout = 0.5;
 
 double Rounded(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
@@ -516,6 +522,86 @@ QJsonArray Settings(const RunRecord &record) {
     return settings;
 }
 
+// The reasons behind a verdict, by how bad each is.
+struct Findings {
+    QStringList failing, degraded, fine, unknown;
+};
+
+void JudgeFrames(const QJsonObject &totals, Findings &f) {
+    const QJsonValue frames = totals.value("frames"), accepted = totals.value("accepted");
+    const QJsonValue loss = totals.value("lossPercent");
+    if (!frames.isDouble()) {
+        f.unknown << "the frames sent are not in the inputs";
+        return;
+    }
+    if (frames.toDouble() == 0) {
+        f.failing << "no frame was sent";
+        return;
+    }
+    if (accepted.isDouble() && accepted.toDouble() == 0) {
+        f.failing << QString("no reply was accepted (%1 frames sent)").arg(frames.toDouble());
+        return;
+    }
+    if (!loss.isDouble()) {
+        f.unknown << "the loss is not in the inputs";
+        return;
+    }
+    const QString text = QString("%1 % of the frames got no accepted reply").arg(loss.toDouble(), 0, 'f', 2);
+    (loss.toDouble() >= kFailingLossPercent    ? f.failing
+     : loss.toDouble() >= kDegradedLossPercent ? f.degraded
+                                               : f.fine)
+        << text;
+}
+
+void JudgeResponses(const RunRecord &record, const QJsonObject &response, Findings &f) {
+    if (!response.value("count").isDouble()) {
+        f.unknown << "the response times are not in the inputs";
+        return;
+    }
+    bool told = false;
+    const double timeoutMs = record.Setting("timeout_ms").toDouble(&told);
+    if (!response.contains("p99") || !told) return;
+    const double p99 = response.value("p99").toDouble();
+    const QString text = QString("p99 response time %1 ms against a reply timeout of %2 ms")
+                             .arg(p99, 0, 'f', 2)
+                             .arg(timeoutMs);
+    (p99 >= kP99ShareOfTimeout * timeoutMs ? f.degraded : f.fine) << text;
+}
+
+void JudgeLinkAndValues(const RunRecord &record, const QJsonObject &totals, Findings &f) {
+    const QJsonValue lost = totals.value("linksLost");
+    if (!lost.isDouble()) {
+        f.unknown << "lost links are not in the inputs";
+    } else if (lost.toDouble() > 0) {
+        f.degraded << QString("the link was lost %1 time(s)").arg(lost.toDouble());
+    } else {
+        f.fine << "the link was never lost";
+    }
+    const QJsonValue late = totals.value("late");
+    if (late.isDouble() && late.toDouble() > 0)
+        f.degraded << QString("%1 late replies (after the reply timeout)").arg(late.toDouble());
+    if (!record.unreadKnown) {
+        f.unknown << "which values were read is not in the inputs";
+    } else if (!record.unread.isEmpty()) {
+        f.failing << QString("never read: %1").arg(record.unread.join(", "));
+    } else if (!record.variables.isEmpty()) {
+        f.fine << "every value was read";
+    }
+}
+
+// Healthy, degraded or failing, and why.
+QJsonObject Verdict(const RunRecord &record, const QJsonObject &totals, const QJsonObject &response) {
+    Findings f;
+    JudgeFrames(totals, f);
+    JudgeResponses(record, response, f);
+    JudgeLinkAndValues(record, totals, f);
+    const QString level = !f.failing.isEmpty() ? "failing" : !f.degraded.isEmpty() ? "degraded" : "healthy";
+    return {{"level", level},
+            {"reasons", QJsonArray::fromStringList(f.failing + f.degraded)},
+            {"fine", QJsonArray::fromStringList(f.fine)},
+            {"unknown", QJsonArray::fromStringList(f.unknown)}};
+}
+
 }  // namespace
 
 double Quantile(const QVector<float> &sorted, double q) {
@@ -552,6 +638,9 @@ QJsonObject ReportData(const RunRecord &record) {
         {"passes", passes},
         {"link", Link(record)}};
     data["variables"] = Variables(record);
+    data["title"] = record.title.isEmpty() ? record.Setting("title") : record.title;
+    data["site"] = record.site.isEmpty() ? record.Setting("site") : record.site;
+    data["verdict"] = Verdict(record, totals, data.value("response").toObject());
     data["warnings"] = Warnings(record);
     data["unread"] =
         record.unreadKnown ? QJsonValue(QJsonArray::fromStringList(record.unread)) : QJsonValue();

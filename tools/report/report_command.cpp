@@ -20,6 +20,8 @@ int RunReport(const HostOptions &options) {
     if (!velmora_tools::Writable(output)) Fail(kExitUsage, QString("-o %1: cannot be written").arg(output));
     RunRecord record;
     ReadReportInputs(inputs, options.reportVars, &record);
+    if (!options.reportTitle.isEmpty()) record.title = options.reportTitle;
+    if (!options.reportSite.isEmpty()) record.site = options.reportSite;
     for (const QString &note : record.notes) PrintError("report: " + note);
     if (record.exchanges.isEmpty() && record.rowTimes.isEmpty())
         Fail(kExitUsage, "report: the inputs hold no trace lines and no log rows");

@@ -55,25 +55,28 @@ QList<QPair<QString, QString>> RunSettings(const HostOptions &options, const QLi
     const LineSettings &line = options.line;
     const DriverSettings &driver = options.driver;
     const QFileInfo library(driver.library);
-    return {{"command", options.command},
-            {"program", VersionText().trimmed()},
-            {"port", line.port},
-            {"baud", QString::number(line.baud)},
-            {"data_bits", QString::number(line.dataBits)},
-            {"parity", line.parity},
-            {"stop_bits", line.stopBits},
-            {"timeout_ms", QString::number(line.timeoutMs)},
-            {"retry_limit", QString::number(driver.retryLimit)},
-            {"block_limit", QString::number(driver.blockLimit)},
-            {"frame_family", driver.tagged ? "tagged" : "plc"},
-            {"multi_station", driver.multiStation ? "1" : "0"},
-            {"stations", Stations(options, variables)},
-            {"run_mode", QString::number(driver.runMode)},
-            {"poll_ms", QString::number(options.pollMs)},
-            {"rs485", line.rs485 ? "1" : "0"},
-            {"library", library.absoluteFilePath()},
-            {"library_bytes", QString::number(library.size())},
-            {"library_sha256", LibraryHash(driver.library)}};
+    QList<QPair<QString, QString>> settings{{"command", options.command},
+                                            {"program", VersionText().trimmed()},
+                                            {"port", line.port},
+                                            {"baud", QString::number(line.baud)},
+                                            {"data_bits", QString::number(line.dataBits)},
+                                            {"parity", line.parity},
+                                            {"stop_bits", line.stopBits},
+                                            {"timeout_ms", QString::number(line.timeoutMs)},
+                                            {"retry_limit", QString::number(driver.retryLimit)},
+                                            {"block_limit", QString::number(driver.blockLimit)},
+                                            {"frame_family", driver.tagged ? "tagged" : "plc"},
+                                            {"multi_station", driver.multiStation ? "1" : "0"},
+                                            {"stations", Stations(options, variables)},
+                                            {"run_mode", QString::number(driver.runMode)},
+                                            {"poll_ms", QString::number(options.pollMs)},
+                                            {"rs485", line.rs485 ? "1" : "0"},
+                                            {"library", library.absoluteFilePath()},
+                                            {"library_bytes", QString::number(library.size())},
+                                            {"library_sha256", LibraryHash(driver.library)}};
+    if (!options.reportTitle.isEmpty()) settings << qMakePair(QString("title"), options.reportTitle);
+    if (!options.reportSite.isEmpty()) settings << qMakePair(QString("site"), options.reportSite);
+    return settings;
 }
 
 QString RunLine(const QList<QPair<QString, QString>> &settings) {

@@ -108,6 +108,8 @@ struct RunRecord {
     // running host); a log alone has only the counts of each pass.
     bool eventsKnown = true;
     QList<WarningNote> warnings;
+    QString title;  // given to the report subcommand; else the trace's, if any
+    QString site;
     qint64 startUs = -1;
     qint64 endUs = -1;
     QStringList inputs;

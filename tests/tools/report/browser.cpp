@@ -93,7 +93,8 @@ RenderedPage RenderReport(const QString &page, const QString &profileDir) {
     static const QRegularExpression body("<body[^>]* data-state=\"([^\"]*)\"");
     rendered.state = body.match(rendered.dom).captured(1);
     QString text = rendered.dom;
-    // The data and the scripts are no text that a reader sees.
+    // The head, the data and the scripts are no text that a reader sees.
+    text.remove(QRegularExpression("<head>.*?</head>", QRegularExpression::DotMatchesEverythingOption));
     text.remove(
         QRegularExpression("<script[^>]*>.*?</script>", QRegularExpression::DotMatchesEverythingOption));
     text.remove(

@@ -177,6 +177,65 @@ TEST_F(ReportOfARun, OfADeadLineShowsNoReplyAndTheHostsHints) {
     }
 }
 
+struct VerdictCase {
+    const char *label;
+    QStringList simulator;
+    QStringList run;  // how long the watch runs
+    int timeoutMs;    // far from the replies' times, so that load changes no verdict
+    int exitCode;
+    const char *level;
+    const char *reason;  // in one of the verdict's reasons; empty: none
+};
+
+void PrintTo(const VerdictCase &c, std::ostream *out) { *out << c.label; }
+
+class Verdicts : public ReportOfARun, public testing::WithParamInterface<VerdictCase> {};
+
+// The page opens with its title, site and verdict, and tells the run's
+// settings and variables in words, whether made by the running host or
+// later from its trace and log.
+TEST_P(Verdicts, LeadTheReportWithTitleSiteAndWhy) {
+    const VerdictCase &c = GetParam();
+    Simulator plc(Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed)} + c.simulator);
+    ASSERT_TRUE(plc.Ready());
+    const QString trace = Dir() + "/run.trace", log = Dir() + "/run.csv", live = Dir() + "/live.html";
+    const HostRun run =
+        RunHost(FourBlocks(Dir()) +
+                QStringList{"watch", "--interval", "60000", "--title", "Pump station 4", "--site",
+                            "Hall 2, line 3", "--trace", trace, "--log", log, "--report", live} +
+                c.run + Line(plc, c.timeoutMs));
+    ASSERT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    const QString files = Dir() + "/files.html";
+    ASSERT_EQ(RunHost({"report", trace, log, "-o", files}).exitCode, 0);
+    for (const QString &page : {live, files}) {
+        SCOPED_TRACE(page.toStdString());
+        const QJsonObject verdict = ReportDataOf(page).value("verdict").toObject();
+        EXPECT_EQ(verdict.value("level").toString(), c.level);
+        const QStringList reasons = verdict.value("reasons").toVariant().toStringList();
+        if (*c.reason) {
+            EXPECT_TRUE(reasons.join('\n').contains(c.reason)) << reasons.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join('\n').toStdString();
+        }
+        const RenderedPage rendered = Rendered(page);
+        EXPECT_TRUE(rendered.text.startsWith("Pump station 4 Hall 2, line 3"))
+            << rendered.text.left(200).toStdString();
+        EXPECT_TRUE(rendered.text.contains(QString("Link %1").arg(c.level)));
+        for (const char *words : {"PLC frames (no station in a frame)", "online: writes are sent to the PLC",
+                                  "frames without an accepted reply (%)", "markers 0 8 (words) 0x8000 2 u16"})
+            EXPECT_TRUE(rendered.text.contains(words)) << words;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verdicts,
+    testing::Values(
+        VerdictCase{"Healthy", {}, {"--cycles", "5"}, 1000, 0, "healthy", ""},
+        // Replies after 150 ms against a 300 ms timeout: all accepted, but half the timeout gone.
+        VerdictCase{"Slow", {"--delay", "150"}, {"--cycles", "2"}, 300, 0, "degraded", "p99 response time"},
+        VerdictCase{"Dead", {"--drop", "1"}, {"--frames", "8"}, 50, 1, "failing", "no reply was accepted"}),
+    [](const testing::TestParamInfo<VerdictCase> &info) { return std::string(info.param.label); });
+
 QByteArray FileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
