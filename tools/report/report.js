@@ -311,9 +311,10 @@
         'the stations, the response times and the link\'s state are not in a log (the run\'s trace has ' +
         'them); frames sent after the last pass logged are not counted.'));
     }
-    const responses = known(r.count) ? `Response time of the ${r.count} accepted replies: median ` +
-      `${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`
-      : `Response times: ${notInInputs}.`;
+    const responses = !known(r.count) ? `Response times: ${notInInputs}.`
+      : !r.count ? 'No reply was accepted, so there is no response time.'
+        : `Response time of the ${r.count} accepted replies: median ${num(r.median, 2)} ms, ` +
+          `p95 ${num(r.p95, 2)} ms, p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`;
     main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ` +
       (known(t.linksLost) ? `${t.linksLost} time(s)` : notInInputs) + `. ${responses}`));
     const h = data.hostSummary;
