@@ -128,14 +128,20 @@
     return placed;
   }
 
+  // The canvas, saved, with the marks' label font; uPlot leaves its own alignment set.
+  function labelContext(u, baseline) {
+    const ctx = u.ctx;
+    ctx.save();
+    ctx.font = labelFont();
+    ctx.textAlign = 'left';
+    ctx.textBaseline = baseline;
+    return ctx;
+  }
+
   // Vertical marks at values of the x scale, each labelled above the plot.
   function xMarks(marks) {
     return (u) => {
-      const ctx = u.ctx;
-      ctx.save();
-      ctx.font = labelFont();
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'bottom';
+      const ctx = labelContext(u, 'bottom');
       const lines = [];
       const boxes = [];
       const at = marks.map(([value, label, color]) => [u.valToPos(value, 'x', true), label, color]);
@@ -165,11 +171,7 @@
   // edge, moved apart where two would overlap.
   function yMarks(marks) {
     return (u) => {
-      const ctx = u.ctx;
-      ctx.save();
-      ctx.font = labelFont();
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'middle';
+      const ctx = labelContext(u, 'middle');
       const lines = [];
       const boxes = [];
       const right = u.bbox.left + u.bbox.width;

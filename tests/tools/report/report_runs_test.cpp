@@ -37,6 +37,16 @@ protected:
         if (ChromiumPath().isEmpty()) GTEST_SKIP() << "Chromium is not installed (/usr/bin/chromium)";
     }
 
+    // The report of `read 7 0 4` against a filled simulator; empty when the read failed.
+    QString ReportOfARead() {
+        Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+        EXPECT_TRUE(plc.Ready());
+        const QString page = Dir() + "/r.html";
+        const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.exitCode == 0 ? page : QString();
+    }
+
     // The page rendered; fails the test when it does not render.
     RenderedPage Rendered(const QString &page) {
         const RenderedPage rendered = RenderReport(page, Dir() + "/profile-" + QFileInfo(page).baseName());
@@ -85,11 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The values that a read charts are the simulator's.
 TEST_F(ReportOfARun, ChartsTheValuesThatTheReadRead) {
-    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
-    ASSERT_TRUE(plc.Ready());
-    const QString page = Dir() + "/r.html";
-    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString page = ReportOfARead();
+    ASSERT_FALSE(page.isEmpty());
     const QJsonArray charts = ReportDataOf(page).value("values").toArray();
     ASSERT_EQ(charts.size(), 1);
     const QJsonObject chart = charts[0].toObject();
@@ -397,11 +404,8 @@ TEST_F(ReportOfARun, ChartsOfALostLinkAreDrawnAsTheRunWent) {
 
 // Runs of a single pass get time axes that can be read, in every chart.
 TEST_F(ReportOfARun, OfASinglePassHaveReadableTimeAxes) {
-    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
-    ASSERT_TRUE(plc.Ready());
-    const QString page = Dir() + "/r.html";
-    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString page = ReportOfARead();
+    ASSERT_FALSE(page.isEmpty());
     const RenderedPage rendered = Rendered(page);
     int timed = 0;
     for (const report_test::Chart &chart : rendered.charts) {
