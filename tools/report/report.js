@@ -1,9 +1,12 @@
 // The commissioning report's page: its tables and uPlot charts, drawn from
 // the JSON data inlined in the same file (#report-data). Nothing is fetched.
-// When it is done, each chart's figure carries data-box (its plot area in
-// page pixels), and the body's data-state says rendered (or the error), with
-// data-render-ms and data-height (the page's), so that a headless browser's
-// screenshot can be sized and checked.
+// When it is done, each chart's figure carries what it drew: data-box (its
+// plot area in page pixels) and data-canvas, data-xticks (the time labels'
+// boxes), data-yticks, data-drawn (the marks' label boxes and lines),
+// data-bars (histogram bars) and data-xrange (the run's span it shows); the
+// body's data-state says rendered (or the error), with data-render-ms and
+// data-height (the page's), so that a headless browser's screenshot can be
+// sized and checked.
 (function () {
   'use strict';
   const started = performance.now();
