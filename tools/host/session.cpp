@@ -65,12 +65,19 @@ QString &LastMessageText() {
     static QString text;
     return text;
 }
+
+QList<QPair<qint64, QString>> &WarningList() {
+    static QList<QPair<qint64, QString>> warnings;
+    return warnings;
+}
 }  // namespace
 
 QString LastMessage() { return LastMessageText(); }
+QList<QPair<qint64, QString>> Warnings() { return WarningList(); }
 
 void PrintError(const QString &message) {
     LastMessageText() = message;
+    WarningList() << qMakePair(WallClockUs(), message);
     PrintNote(message);
 }
 
@@ -309,6 +316,9 @@ void Session::PrintSummary() {
 }
 
 void Session::WriteReport() {
+    if (tracer && options.traceFile != "-") {  // on stdout the summary stays the last line; stderr has them
+        for (const auto &[atUs, text] : Warnings()) tracer->Write(WarningLine(atUs, text));
+    }
     if (report) report->Write(options.reportFile, loop->SummaryLine());
 }
 
@@ -332,7 +342,6 @@ QString StaleNote(const Session &session, const QList<HostVariable> &extra) {
 int Finish(Session &session, int exitCode, const QString &error, const QList<HostVariable> &extra) {
     session.WriteDump(extra);
     session.PrintSummary();
-    session.WriteReport();
     if (!error.isEmpty()) PrintError(error);
     // A failed run that had no reply accepted at all says what to check,
     // unless its message already does.
@@ -340,13 +349,14 @@ int Finish(Session &session, int exitCode, const QString &error, const QList<Hos
     if (exitCode == kExitCommFailed && !advice.isEmpty() && !error.contains(advice.section(": ", 1)))
         PrintError(advice);
     const int losses = session.loop->LinkLosses();
-    if (exitCode == kExitOk && losses > 0) {
+    const bool lost = exitCode == kExitOk && losses > 0;
+    if (lost) {
         PrintError(QString("the link was lost %1 time(s) during the run; %2")
                        .arg(losses)
                        .arg(StaleNote(session, extra)));
-        return kExitLinkLost;
     }
-    return exitCode;
+    session.WriteReport();  // the trace and the report end with the run's warnings
+    return lost ? kExitLinkLost : exitCode;
 }
 
 int FinishLoopRun(Session &session) {

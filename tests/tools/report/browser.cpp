@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -50,29 +51,85 @@ QString RunChromium(const QString &page, const QStringList &extra, const QString
 
 QList<Chart> ChartsOfDom(const QString &dom) {
     static const QRegularExpression figure(
-        "<figure[^>]*data-chart=\"([^\"]+)\"[^>]*data-box=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+        "<figure[^>]*data-chart=\"([^\"]+)\"[^>]*data-box=\"(\\d+),(\\d+),(\\d+),(\\d+)\"[^>]*>");
+    static const QRegularExpression attribute(" data-([a-z-]+)=\"([^\"]*)\"");
     QList<Chart> charts;
     for (auto it = figure.globalMatch(dom); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        charts << Chart{match.captured(1), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                                                 match.captured(4).toInt(), match.captured(5).toInt())};
+        Chart chart{match.captured(1),
+                    QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                          match.captured(5).toInt()),
+                    {}};
+        for (auto a = attribute.globalMatch(match.captured(0)); a.hasNext();) {
+            const QRegularExpressionMatch found = a.next();
+            QString value = found.captured(2);
+            value.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+            chart.data[found.captured(1)] = value;
+        }
+        charts << chart;
     }
     return charts;
 }
 
-int ColouredPixels(const QString &pngPath, const QRect &box) {
+// The pixels of the PNG inside `box` for which `counts` holds.
+template <typename Test>
+int CountPixels(const QString &pngPath, const QRect &box, Test counts) {
     const QImage image(pngPath);
     const QRect inside = box.intersected(image.rect());
-    int coloured = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
-            const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
-            coloured += high - low >= kColourSpread ? 1 : 0;
-        }
+    int found = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) found += counts(image.pixel(x, y)) ? 1 : 0;
+    return found;
+}
+
+int ColouredPixels(const QString &pngPath, const QRect &box) {
+    return CountPixels(pngPath, box, [](QRgb pixel) {
+        const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+        const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+        return high - low >= kColourSpread;
+    });
+}
+
+QJsonObject ReportDataOf(const QString &page) {
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const QByteArray open = "<script type=\"application/json\" id=\"report-data\">";
+    const int from = bytes.indexOf(open);
+    if (from < 0) return {};
+    const int start = from + open.size();
+    return QJsonDocument::fromJson(bytes.mid(start, bytes.indexOf("</script>", start) - start)).object();
+}
+
+RenderedPage RenderReport(const QString &page, const QString &profileDir, const QString &screenshot) {
+    RenderedPage rendered;
+    rendered.dom = RunChromium(page, {"--dump-dom"}, profileDir, &rendered.ran);
+    static const QRegularExpression body("<body[^>]* data-state=\"([^\"]*)\"");
+    rendered.state = body.match(rendered.dom).captured(1);
+    QString text = rendered.dom;
+    // The head, the data and the scripts are no text that a reader sees.
+    text.remove(QRegularExpression("<head>.*?</head>", QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression("<script[^>]*>.*?</script>", QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression("<style[^>]*>.*?</style>", QRegularExpression::DotMatchesEverythingOption));
+    text.replace(QRegularExpression("<[^>]*>"), " ");
+    text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+    rendered.text = text.simplified();
+    rendered.charts = ChartsOfDom(rendered.dom);
+    if (!screenshot.isEmpty()) {
+        RunChromium(page, {"--screenshot=" + screenshot}, profileDir + "-shot", &rendered.shot);
+        rendered.shot = rendered.shot && QFile::exists(screenshot);
     }
-    return coloured;
+    return rendered;
+}
+
+int PixelsOfColour(const QString &pngPath, const QRect &box, QRgb colour, int tolerance) {
+    return CountPixels(pngPath, box, [colour, tolerance](QRgb pixel) {
+        return qAbs(qRed(pixel) - qRed(colour)) <= tolerance &&
+               qAbs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+               qAbs(qBlue(pixel) - qBlue(colour)) <= tolerance;
+    });
 }
 
 }  // namespace report_test
