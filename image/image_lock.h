@@ -37,8 +37,9 @@ public:
             return;
         }
         queue = &image.hostQueue;
-        ++image.hostsWaiting;
-        WaitForTurn(*queue, queue->nextTicket.fetch_add(1));
+        const unsigned ticket = queue->nextTicket.fetch_add(1);
+        ++image.hostsWaiting;  // counted once it has its place in the queue
+        WaitForTurn(*queue, ticket);
         StandBackForLoop(image.loopWaiting);
         LockDriverMutex(held);
         --image.hostsWaiting;
