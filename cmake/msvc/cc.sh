@@ -89,12 +89,25 @@ filter_link_args() {
     fi
     case "$a" in
       -L | -Xlinker | -o) next="$a" ;;
+      @*) local listed  # a response file (CMake's objects and libraries)
+        mapfile -t listed < <(xargs printf '%s\n' <"${a#@}")
+        filter_link_args "${listed[@]}" ;;
       -L*) lib_dirs=("${a#-L}" "${lib_dirs[@]}"); link_args+=("$a") ;;
-      -l*) link_args+=("$(find_library "${a#-l}")") || die "no library ${a#-l} in ${lib_dirs[*]}" ;;
+      # MSVC's oldnames (aliases of the POSIX names) has no counterpart here.
+      -l*) local wanted="${a#-l}"
+        wanted="${wanted%.lib}"  # CMake writes -lNAME.lib
+        [ "$wanted" = oldnames ] && continue
+        link_args+=("$(find_library "$wanted")") || die "no library $wanted in ${lib_dirs[*]}" ;;
       -Wl,*) translate_ld_option "${a#-Wl,}" ;;
       -mthreads | -static | -static-libgcc | -static-libstdc++ | -shared-libgcc | -pipe | -fuse-ld=* | -nostdlib | -nostartfiles) ;;
       -shared) link_args+=(-shared); is_dll=1 ;;
       *.def) link_args+=("-Wl,/def:$a") ;;
+      # A bare NAME.lib: Wine's libNAME.a.
+      */*) link_args+=("$a") ;;
+      oldnames.lib) ;;
+      *.lib) if [ -f "$a" ]; then link_args+=("$a"); else
+          link_args+=("$(find_library "${a%.lib}")") || die "no library $a in ${lib_dirs[*]}"
+        fi ;;
       *) link_args+=("$a") ;;
     esac
   done

@@ -28,3 +28,8 @@ find_program(VELMORA_WINE wine)
 if(VELMORA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_WINE})
 endif()
+
+# The C++98 and C++11 modes that CMake withholds from an MSVC-simulating clang.
+set(CMAKE_USER_MAKE_RULES_OVERRIDE_CXX ${CMAKE_CURRENT_LIST_DIR}/standards.cmake)
+# The runtime is msvcrt.dll, linked by cc.sh; no /MD or /MT flags.
+set(CMAKE_MSVC_RUNTIME_LIBRARY "")
