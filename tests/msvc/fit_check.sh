@@ -2,8 +2,8 @@
 # velmora-fit.exe (the MinGW build that every zip ships) judging an MSVC-ABI
 # velmora.dll under Wine, as an integrator runs it: velmora-fit.exe beside
 # the DLL, the host's folder with its QtCore4.dll. It must fit the stand-in
-# Qt Core of its own generation, and not a MinGW-built QtCore4.dll; the
-# other generation's Qt Core is shown too, as told.
+# Qt Core of its own generation; each further QtCore4.dll is judged with the
+# exit code given for it (0 fits, 1 does not).
 #
 # usage: tests/msvc/fit_check.sh VELMORA_FIT_EXE VELMORA_DLL OWN_QTCORE4_DLL [NAME=QTCORE4_DLL:EXPECTED_CODE]...
 # Exit codes: 0 passed, 1 failed, 77 skipped (velmora-fit.exe is not built).
