@@ -153,6 +153,36 @@ default_libraries() {
   for l in msvcrt kernel32 ntdll; do printf '%s\n' "$SDK/wine-lib/lib$l.a"; done
 }
 
+# Compiles the sources of a one-step "compile and link" command line into
+# objects (with its -I, -D, -std and other compiler options) and puts the
+# objects in their place in ARGS.
+compile_sources() {
+  local lang_flags=("$@") options=() args=() a i next="" objects_dir=""
+  for a in "${ARGS[@]}"; do
+    if [ -n "$next" ]; then options+=("$a"); next=""; continue; fi
+    case "$a" in
+      -I | -D | -U | -isystem | -include) options+=("$a"); next=1 ;;
+      -I* | -D* | -U* | -std=* | -O* | -g* | -W[!l]* | -w | -f* | -m*) options+=("$a") ;;
+    esac
+  done
+  for ((i = 0; i < ${#ARGS[@]}; i++)); do
+    a="${ARGS[i]}"
+    case "$a" in
+      *.c | *.cpp | *.cc | *.cxx)
+        [ -n "$objects_dir" ] || objects_dir="$(mktemp -d)"
+        local object="$objects_dir/$i-$(basename "$a").obj" language=(-x c++)
+        [[ "$a" == *.c ]] && language=(-x c)
+        filter_compile_args "${options[@]}"
+        clang "${common_flags[@]}" "${lang_flags[@]}" "${c_includes[@]}" "${compile_args[@]}" "${language[@]}" \
+          -c "$a" -o "$object" || exit 1
+        compile_args=()
+        args+=("$object") ;;
+      *) args+=("$a") ;;
+    esac
+  done
+  ARGS=("${args[@]}")
+}
+
 run_compiler() {
   local lang_flags=("$@")
   shift $#
@@ -160,6 +190,7 @@ run_compiler() {
     filter_compile_args "${ARGS[@]}"
     exec clang "${common_flags[@]}" "${lang_flags[@]}" "${c_includes[@]}" "${compile_args[@]}"
   fi
+  compile_sources "${lang_flags[@]}"
   is_dll=""
   filter_link_args "${ARGS[@]}"
   local entry=mainCRTStartup defaults
