@@ -92,7 +92,8 @@ typedef void (*NotifyCallback)(qint32 notifyId, qint32 ownerKind, qint32 ownerId
 #else
 #define VELMORA_LAYOUT_NAME2(line) velmora_layout_check_##line
 #define VELMORA_LAYOUT_NAME(line) VELMORA_LAYOUT_NAME2(line)
-#define VELMORA_LAYOUT_CHECK(condition, message) typedef char VELMORA_LAYOUT_NAME(__LINE__)[(condition) ? 1 : -1]
+#define VELMORA_LAYOUT_CHECK(condition, message) \
+    typedef char VELMORA_LAYOUT_NAME(__LINE__)[(condition) ? 1 : -1]
 // C++98 allows offsetof on plain records only; these have constructors but
 // the layout of plain records, which is what the checks are about.
 #if defined(__clang__) || defined(__GNUC__)

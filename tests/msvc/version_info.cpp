@@ -10,7 +10,7 @@
 #include <stdlib.h>
 
 static const char *const kNames[] = {"FileDescription", "FileVersion", "OriginalFilename",
-                                     "ProductVersion", "QtVersion", "Compiler"};
+                                     "ProductVersion",  "QtVersion",   "Compiler"};
 
 int main(int argc, char **argv) {
     DWORD ignored = 0, size;

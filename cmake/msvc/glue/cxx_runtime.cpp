@@ -32,7 +32,9 @@ void *allocateAligned(std::size_t size, std::size_t alignment) {
 void *operator new(std::size_t size) { return allocate(size); }
 void *operator new[](std::size_t size) { return allocate(size); }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return std::malloc(size ? size : 1); }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return std::malloc(size ? size : 1); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
@@ -82,15 +84,15 @@ __libcpp_refstring &__libcpp_refstring::operator=(const __libcpp_refstring &s) n
 }
 __libcpp_refstring::~__libcpp_refstring() { std::free(const_cast<char *>(__imp_)); }
 
-#define GLUE_MESSAGE_EXCEPTION(name)                                                                         \
-    name::name(const string &msg) : __imp_(msg.c_str()) {}                                                 \
-    name::name(const char *msg) : __imp_(msg) {}                                                            \
-    name::name(const name &other) noexcept : exception(other), __imp_(other.__imp_) {}                     \
-    name &name::operator=(const name &other) noexcept {                                                     \
-        __imp_ = other.__imp_;                                                                              \
-        return *this;                                                                                       \
-    }                                                                                                       \
-    name::~name() noexcept {}                                                                               \
+#define GLUE_MESSAGE_EXCEPTION(name)                                                   \
+    name::name(const string &msg) : __imp_(msg.c_str()) {}                             \
+    name::name(const char *msg) : __imp_(msg) {}                                       \
+    name::name(const name &other) noexcept : exception(other), __imp_(other.__imp_) {} \
+    name &name::operator=(const name &other) noexcept {                                \
+        __imp_ = other.__imp_;                                                         \
+        return *this;                                                                  \
+    }                                                                                  \
+    name::~name() noexcept {}                                                          \
     const char *name::what() const noexcept { return __imp_.c_str() ? __imp_.c_str() : ""; }
 GLUE_MESSAGE_EXCEPTION(logic_error)
 GLUE_MESSAGE_EXCEPTION(runtime_error)

@@ -21,4 +21,3 @@ void __cdecl mainCRTStartup(void) {
     if (!glue_run_initialisers()) ExitProcess(255);
     exit(main(argc, argv, env));
 }
-

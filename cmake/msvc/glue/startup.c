@@ -94,4 +94,3 @@ int glue_run_initialisers(void) {
         if (*cxx) (*cxx)();
     return 1;
 }
-
