@@ -81,8 +81,11 @@ source_id() {
 }
 STAMP="qt $VERSION $TARGET $(source_id) ${QT_OPTIONS[*]}"
 [ "$TARGET" = win32 ] && STAMP="$STAMP QMAKE_LFLAGS=$WIN32_LFLAGS $(i686-w64-mingw32-g++-posix -dumpversion)"
+# What of cmake/msvc goes into a Qt build: the tools, the glue, the headers
+# and the mkspec (not the CMake files or the READMEs).
 msvc_toolchain_id() {
-  (cd "$ROOT/cmake/msvc" && find . -type f -o -type l | LC_ALL=C sort | xargs cat | sha256sum | cut -c1-16)
+  (cd "$ROOT/cmake/msvc" && find cc.sh windres.sh bin glue include mkspec \( -type f -o -type l \) | LC_ALL=C sort |
+    xargs cat | sha256sum | cut -c1-16)
   clang --version | head -n 1
 }
 if [ -n "$MSC_VER" ]; then
