@@ -30,6 +30,9 @@ QT_OPTIONS=(
 
 say() { printf '%s\n' "$*"; }
 
+# write_deb_src: velmora's deb-src entries in apt's sources.
+. "$ROOT/cmake/deb-src.sh"
+
 # Runs a long step with its output in LOG; shows the log's end if it fails.
 logged() {
   local log="$1"; shift
@@ -37,32 +40,24 @@ logged() {
 }
 
 # Adds deb-src twins of the machine's Debian entries, so that apt-get source
-# finds Qt's source package.
+# finds Qt's source package. Files of ours that are there already are
+# written again from the others: that mends one that holds an entry twice,
+# which apt warns about at every run.
 ensure_deb_src() {
+  if [ -e "$DEB_SRC_LIST" ] || [ -e "$DEB_SRC_SOURCES" ]; then
+    if [ "$(id -u)" -eq 0 ] && write_deb_src; then
+      say "rewrote apt's deb-src entries of velmora"
+      DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    fi
+    return 0
+  fi
   apt-get indextargets 'Identifier: Sources' 2>/dev/null | grep -q . && return 0
   if [ "$(id -u)" -ne 0 ]; then
     say "apt has no deb-src entry: add one for this Debian suite as root, then apt-get update" >&2
     exit 2
   fi
-  local codename f
-  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  say "adding deb-src entries for $codename to apt's sources"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk -v c="$codename" '$1 == "deb" {
-        n = 2; if ($2 ~ /^\[/) { while (n <= NF && $n !~ /\]$/) n++; n++ }
-        s = $(n + 1); if (s == c || index(s, c "-") == 1) { $1 = "deb-src"; print } }' "$f"
-  done >/etc/apt/sources.list.d/velmora-deb-src.list
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v c="$codename" -v RS= -v ORS='\n\n' '/(^|\n)Types:[^\n]*deb/ {
-        if ($0 !~ ("\nSuites:[^\n]*[ \t]" c "([ \t\n-]|$)")) next
-        sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
-  done >/etc/apt/sources.list.d/velmora-deb-src.sources
-  local entry
-  for entry in /etc/apt/sources.list.d/velmora-deb-src.list /etc/apt/sources.list.d/velmora-deb-src.sources; do
-    [ -s "$entry" ] || rm -f "$entry"
-  done
+  say "adding deb-src entries for this Debian suite to apt's sources"
+  write_deb_src || true
   DEBIAN_FRONTEND=noninteractive apt-get update -qq
 }
 

@@ -12,9 +12,13 @@ bool IsHighTextArea(int area) { return area == 3 || area == 8; }
 
 // Text that is not a hexadecimal number that an int holds (letters beyond F,
 // nothing at all, too many digits) is no address: a mistyped address must
-// never become address 0.
+// never become address 0. Nor is a signed text, which Qt's conversion would
+// take: "-10" is no address of any area. Spaces around the digits and a "0x"
+// mark are taken, as Qt takes them.
 int addressFromText(int area, const QString &text) {
     const QString copy = text;
+    const QString digits = copy.trimmed();
+    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) return kInvalidAddress;
     bool converted = false;
     const int value = copy.toInt(&converted, kHexBase);
     if (!converted) return kInvalidAddress;

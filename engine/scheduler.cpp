@@ -18,8 +18,10 @@ FrameBuilder BuilderFor(qint32 list, bool tagged) {
 
 // A frame goes out: it becomes the frame in flight, marked as the one frame
 // of its request (tagged writes leave the host's frame counters alone), and
-// a write shows its values in the image from now on. PLC writes do that only
-// while the link works: while it fails, the writer has already done it.
+// a write shows its values in the image from now on, in both families and
+// whatever the link's state: points that the writer already showed, or that
+// a newer write shows, keep what they show (the write's own image update
+// leaves them alone).
 void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, bool tagged) {
     ComInfo &info = *parts.comInfo;
     parts.transaction.sendQueue.append(frame);
@@ -28,7 +30,7 @@ void SendFrame(const LoopParts &parts, const RequestFrame &frame, qint32 list, b
         StoreStatus(info.framesDone, 0);
         StoreStatus(info.framesTotal, 1);
     }
-    if (list == kActiveWriteList && (tagged || !LinkFailing(parts.transaction)))
+    if (list == kActiveWriteList)
         WriteImageValues(parts.image, info, frame.request, WriteIdAt(parts.lists, 0), ImageUser::kLoop);
 }
 

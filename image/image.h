@@ -37,7 +37,8 @@ int SetRegisterData(RegisterImage &image, RequestLists &lists, const ComInfo *in
 void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
 
 // The same for a queued write (`writeId` from the write queue; 0 when
-// unknown): what it replaces is kept until the PLC acknowledges the write.
+// unknown): what it replaces is kept until the PLC acknowledges the write,
+// and points that it or a newer write already shows are left as they are.
 // The loop's write frames take imageMutex as the loop (image_lock.h).
 void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId,
                       ImageUser user = ImageUser::kHost);
@@ -56,6 +57,13 @@ void UndoWrittenValues(RegisterImage &image, const QVector<quint64> &writeIds,
 // replaces, and forget it where a read or host write changed the points.
 void RecordWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId);
 void ForgetWrittenValues(RegisterImage &image, const ComInfo &info, const VarInfo &request);
+// Which points of a queued write's run (index from its first point) a write
+// queued no earlier than it still shows, so that its own image update leaves
+// them alone; and, after that update was recorded and stored, giving those
+// points back what they held.
+QVector<bool> PointsHeldByNewerWrites(const RegisterImage &image, const ComInfo &info, const VarInfo &request,
+                                      quint64 writeId);
+void KeepHeldPoints(RegisterImage &image, const QVector<bool> &held);
 void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first, qint64 count);
 
 }  // namespace velmora

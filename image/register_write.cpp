@@ -167,12 +167,16 @@ void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &
 void WriteImageValues(RegisterImage &image, const ComInfo &info, const VarInfo &request, quint64 writeId,
                       ImageUser user) {
     ImageLock lock(image, user);
-    if (writeId != 0) {
-        RecordWrittenValues(image, info, request, writeId);
-    } else {
+    if (writeId == 0) {
         ForgetWrittenValues(image, info, request);
+        StoreWrittenValues(image, info, request);
+        return;
     }
+    const QVector<bool> held = PointsHeldByNewerWrites(image, info, request, writeId);
+    if (!held.contains(false)) return;
+    RecordWrittenValues(image, info, request, writeId);
     StoreWrittenValues(image, info, request);
+    KeepHeldPoints(image, held);
 }
 
 }  // namespace velmora

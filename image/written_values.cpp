@@ -136,6 +136,31 @@ void RecordWrittenValues(RegisterImage &image, const ComInfo &info, const VarInf
     image.unconfirmedWrites.append(w);
 }
 
+QVector<bool> PointsHeldByNewerWrites(const RegisterImage &image, const ComInfo &info, const VarInfo &request,
+                                      quint64 writeId) {
+    const PointRun run = PointsWritten(request);
+    QVector<bool> held(std::max(run.count, 0), false);
+    const bool inCache = IsMultiStation(info);
+    for (const WrittenValues &w : image.unconfirmedWrites) {
+        if (w.writeId < writeId) continue;
+        for (int k = 0; k < held.size(); ++k) {
+            if (LiveIndex(w, inCache, request.station, request.area, run.first + k) >= 0) held[k] = true;
+        }
+    }
+    return held;
+}
+
+void KeepHeldPoints(RegisterImage &image, const QVector<bool> &held) {
+    if (image.unconfirmedWrites.isEmpty()) return;
+    WrittenValues &w = image.unconfirmedWrites.last();
+    for (int k = 0; k < held.size() && k < w.live.size(); ++k) {
+        if (!held.at(k)) continue;
+        RestoreValue(image, w, w.address + k, w.before.at(k));
+        w.live[k] = false;
+    }
+    if (!AnyLive(w)) image.unconfirmedWrites.removeLast();
+}
+
 void ForgetWrittenValues(RegisterImage &image, bool inCache, int station, int area, qint64 first, qint64 count) {
     QList<WrittenValues> &records = image.unconfirmedWrites;
     for (int r = 0; r < records.size();) {

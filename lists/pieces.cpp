@@ -1,6 +1,7 @@
 #include "lists/pieces.h"
 
 #include "driver/areas.h"
+#include "protocol/frame_limits.h"
 
 #include <algorithm>
 
@@ -34,8 +35,10 @@ QVector<PieceRange> CutRange(int area, qint32 address, qint32 count, int blockLi
     const qint64 step = bits ? limit * kPointsPerByte : limit;
     QVector<PieceRange> pieces;
     for (qint64 k = 0; k * limit < units; ++k) {
+        const qint32 first = qint32(start + k * step);
+        if (first >= kAreaPoints[area]) break;  // the widening byte past a bit area's end
         const qint64 size = std::min(limit, units - k * limit);
-        pieces.append({qint32(start + k * step), qint32(size)});
+        pieces.append({first, bits ? BitReadCountInArea(area, first, qint32(size)) : qint32(size)});
     }
     return pieces;
 }

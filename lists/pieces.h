@@ -32,7 +32,8 @@ qint64 WidenedBytes(qint64 point, qint64 points);
 
 // The pieces of a range of a valid area, in ascending order: each covers
 // blockLimit units (bytes for bit areas, words for word areas), the last one
-// the rest. The range must lie inside the area.
+// the rest. The range must lie inside the area; bit pieces are cut so that
+// their reads stay inside it too.
 QVector<PieceRange> CutRange(int area, qint32 address, qint32 count, int blockLimit);
 
 }  // namespace velmora

@@ -73,7 +73,7 @@ void MergeWordPieces(QList<VarInfo> &readList, const QList<VarInfo> &pieces, qin
 void OpenBitBlock(QList<VarInfo> &readList, const VarInfo &piece, qint64 bytes) {
     VarInfo block = piece;
     block.address = piece.address - piece.address % kPointsPerByte;
-    block.count = qint32(bytes);
+    block.count = BitReadCountInArea(block.area, block.address, qint32(bytes));
     readList.append(block);
 }
 
@@ -87,7 +87,7 @@ void MergeBitPieces(QList<VarInfo> &readList, const QList<VarInfo> &pieces, qint
         const qint64 blockEnd = start + bytes * kPointsPerByte;
         if (i > 0 && piece.address < blockEnd && end <= blockEnd) continue;
         if (i > 0 && end - start <= limitPoints) {
-            bytes = (end - start) / kPointsPerByte + 1;
+            bytes = BitReadCountInArea(piece.area, qint32(start), qint32((end - start) / kPointsPerByte + 1));
             readList.last().count = qint32(bytes);
             continue;
         }
@@ -96,6 +96,7 @@ void MergeBitPieces(QList<VarInfo> &readList, const QList<VarInfo> &pieces, qint
                        : WidenedBytes(piece.address, piece.count);
         start = piece.address - piece.address % kPointsPerByte;
         OpenBitBlock(readList, piece, bytes);
+        bytes = readList.last().count;
     }
 }
 

@@ -17,6 +17,7 @@ constexpr int kCheckedSpanMax = 0xFFFF;    // bytes whose sum a 16-bit length ca
 constexpr int kLengthBytesNotCounted = 2;  // a PLC frame's start and length bytes
 constexpr int kReplyUncheckedBytes = 3;    // a reply's first byte and its two check bytes
 constexpr int kTaggedSumBytes = 1;
+constexpr int kPointsPerReadWord = 16;  // bit reads ask for whole 16-point words
 
 // Data bytes of the longest reply whose check bytes still cover it all.
 constexpr int kMaxReplyData = kCheckedSpanMax + kReplyUncheckedBytes - kReplyOverhead;
@@ -45,6 +46,13 @@ bool StationFieldHolds(int frameMode, int station) {
 bool CountFieldHolds(int count) { return count >= 0 && count <= kCountFieldMax; }
 
 bool ReadFits(int area, int count) { return count >= 0 && count <= MaxReadCount(area); }
+
+int BitReadCountInArea(int area, int firstPoint, int count) {
+    if (!IsBitArea(area) || firstPoint < 0) return count;
+    const qint64 wordsLeft = BitAreaBytes(area) / kBytesPerWord - firstPoint / kPointsPerReadWord;
+    if (wordsLeft <= 0) return count;
+    return int(std::min<qint64>(count, wordsLeft * kBytesPerWord - 1));
+}
 
 int ReadBlockLimit(const ComInfo &info, int area) {
     return std::min(EffectiveBlockLimit(info), MaxReadCount(area));

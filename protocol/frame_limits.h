@@ -30,6 +30,12 @@ bool CountFieldHolds(int count);
 // Whether a read of `count` units of the area fits one frame and its reply.
 bool ReadFits(int area, int count);
 
+// A bit read asks for count / 2 + 1 whole 16-point words from the word that
+// holds its first point. The largest byte count, up to `count`, whose words
+// all lie inside the area (`count` unchanged for word areas and first points
+// outside the area): a PLC gives no answer to a read past an area's end.
+int BitReadCountInArea(int area, int firstPoint, int count);
+
 // The block limit in use for reads of an area, and for word writes in the
 // family that the settings pick: the host's limit, cut to what a frame holds.
 int ReadBlockLimit(const ComInfo &info, int area);

@@ -20,6 +20,14 @@ std::optional<RequestFrame> PlcReadFrame(const VarInfo &request, int startWord, 
     AppendPlcCheckBytes(frame);
     return MakeFrame(frame, request, ReadReplyShape(dataLength));
 }
+
+// A bit read block whose last words would run past its area's end reads up
+// to that end instead (the words it asks for then still hold all its points).
+VarInfo InsideItsArea(const VarInfo &request) {
+    VarInfo sent = request;
+    sent.count = BitReadCountInArea(request.area, request.address, request.count);
+    return sent;
+}
 }  // namespace
 
 std::optional<RequestFrame> BuildReadFrame(const VarInfo &request) {
@@ -35,18 +43,23 @@ std::optional<RequestFrame> BuildWordReadFrame(const VarInfo &request) {
 // Bit areas are read in whole 16-point words from the one holding the first
 // point; division truncates toward zero, also for a negative address.
 std::optional<RequestFrame> BuildBitReadFrame(const VarInfo &request) {
-    return PlcReadFrame(request, request.address / kPointsPerWord, BitReadWordCount(request.count),
-                        BitReadDataLength(request.count));
+    if (!ReadFits(request.area, request.count)) return std::nullopt;
+    const VarInfo sent = InsideItsArea(request);
+    return PlcReadFrame(sent, sent.address / kPointsPerWord, BitReadWordCount(sent.count),
+                        BitReadDataLength(sent.count));
 }
 
+// The request as it stands, its count in bytes cut for a bit area as in a
+// PLC bit read, so that the far side is asked for nothing past the area.
 std::optional<RequestFrame> BuildTaggedReadFrame(const VarInfo &request) {
     if (!IsValidArea(request.area) || !ReadFits(request.area, request.count)) return std::nullopt;
     if (!StationFieldHolds(kTaggedFrames, request.station)) return std::nullopt;
-    QByteArray frame = TaggedHeader(request);
+    const VarInfo sent = InsideItsArea(request);
+    QByteArray frame = TaggedHeader(sent);
     FinishTaggedFrame(frame);
     const int dataLength =
-        IsBitArea(request.area) ? BitReadDataLength(request.count) : WordReadDataLength(request.count);
-    return MakeFrame(frame, request, ReadReplyShape(dataLength));
+        IsBitArea(sent.area) ? BitReadDataLength(sent.count) : WordReadDataLength(sent.count);
+    return MakeFrame(frame, sent, ReadReplyShape(dataLength));
 }
 
 }  // namespace velmora

@@ -41,6 +41,15 @@ std::vector<Variable> Variables() {
 
 bool Running(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() < end; }
 
+// One station, writes online, blocks of 16.
+ComInfo OnlineSettings() {
+    ComInfo info{};
+    info.blockLimit = 16;
+    info.defaultStation = linktest::kDefaultStation;
+    info.runMode = velmora::kRunModeOnline;
+    return info;
+}
+
 TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
     auto drv = std::make_unique<Velmora>();
     ComInfo info{};
@@ -132,6 +141,58 @@ TEST(Concurrency, HostThreadsAndTheLoopShareTheDriverSafely) {
     }
 }
 
+// Writers that keep replacing each other's queued writes (the same words
+// again and again, queued behind the frame in flight) while the loop builds
+// frames of those very writes: a replaced write's values, which the writer
+// that queued them also held, are released by another writer under the
+// driver's lock while the loop holds its own copy in the frame. In the end
+// the PLC holds at each word the last value that one of the writers gave it.
+// (Meant for the thread sanitizer's lane as well.)
+TEST(Concurrency, WritersReplacingEachOthersQueuedWritesWhileTheLoopSendsThem) {
+    constexpr int kWriters = 2;
+    constexpr int kRounds = 3000;
+    constexpr int kPlaces = 2;  // one word each, shared by the writers
+    constexpr int kWriterShift = 15;
+    auto drv = std::make_unique<Velmora>();
+    ComInfo info = OnlineSettings();
+    velmora::SetComInfo(*drv, &info);
+    plcsim::PlcModel plc(false);
+
+    std::atomic<int> writersLeft{kWriters};
+    std::atomic<int> rejected{0};
+    std::thread loop([&] {
+        Host host(*drv, plc);
+        while (writersLeft > 0 || !velmora::WriteList(drv->lists).isEmpty()) {
+            const Host::Exchange ex = host.Run();
+            if (ex.sent && ex.code != 1) ++rejected;
+        }
+    });
+    const auto valueOf = [](int writer, int round) { return quint16(writer << kWriterShift | round); };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < kRounds; ++round) {
+                const Variable v = MakeVariable(kWriteArea, round % kPlaces, 1);
+                const quint16 value = valueOf(w, round);
+                QByteArray values;
+                values.append(char(value & 0xFF)).append(char(value >> 8));
+                velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, 0, &values, 1, 0, -1);
+            }
+            --writersLeft;
+        });
+    }
+    for (std::thread &writer : writers) writer.join();
+    loop.join();
+
+    EXPECT_EQ(rejected, 0) << "every reply of a clean wire is accepted";
+    for (int p = 0; p < kPlaces; ++p) {
+        const int lastRound = kRounds - kPlaces + p;
+        const quint16 held = plc.station(0).word(kWriteArea, p);
+        EXPECT_TRUE(held == valueOf(0, lastRound) || held == valueOf(1, lastRound))
+            << "word " << p << ": " << held;
+    }
+}
+
 // The host's loop reads readCycleDone (as a host does, from its loop thread)
 // while a screen thread rebuilds the read list, which clears it, and the
 // callback hands the driver the settings record again while screens read and
@@ -145,10 +206,7 @@ void SetComInfoAgain(qint32, qint32, qint32, qint32) { velmora::SetComInfo(*driv
 TEST(Concurrency, TheRecordPointerAndItsStatusFieldsAreSharedSafely) {
     constexpr int kRounds = 300;
     auto drv = std::make_unique<Velmora>();
-    ComInfo info{};
-    info.blockLimit = 16;
-    info.defaultStation = linktest::kDefaultStation;
-    info.runMode = velmora::kRunModeOnline;
+    ComInfo info = OnlineSettings();
     velmora::SetComInfo(*drv, &info);
     recordAgain = &info;
     driverOfCallback = drv.get();

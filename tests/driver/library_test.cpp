@@ -143,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(Table, AddressText,
                                            AddressCase{12, "10", 16}, AddressCase{-1, "20", 32},
                                            AddressCase{8, "10000", 0x8000}));
 
+// A signed text is no address, though Qt's conversion takes a sign: a panel
+// must never get a negative number, or a positive one from "+10", for it. A
+// "0x" mark and spaces around the digits are taken, as Qt takes them.
+INSTANTIATE_TEST_SUITE_P(Signs, AddressText,
+                         ::testing::Values(AddressCase{7, "-10", -1}, AddressCase{7, "+10", -1},
+                                           AddressCase{7, " -10", -1}, AddressCase{0, "-0", -1},
+                                           AddressCase{8, "-8010", -1}, AddressCase{3, "+8010", -1},
+                                           AddressCase{7, "-0x10", -1}, AddressCase{7, "0x10", 16},
+                                           AddressCase{7, " 10 ", 16}, AddressCase{8, "0x8010", 16}));
+
 TEST(Library, NullArgumentsAndMissingSettingsAreRefused) {
     Library lib;
     ASSERT_TRUE(lib.loaded()) << lib.error();

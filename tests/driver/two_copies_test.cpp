@@ -1,6 +1,7 @@
 // One driver object per loaded library file: a host that drives two lines
-// loads two copies of the library under different names and gets two drivers
-// that share nothing, while loading the same file again gives the same one.
+// loads two copies of the library (under different names, or under the same
+// name from two folders by full path) and gets two drivers that share
+// nothing, while loading the same file again gives the same one.
 #include "driver/exports.h"
 #include "support/shared_library.h"
 
@@ -40,24 +41,36 @@ struct Driver {
     }
 };
 
-// A copy of the built library under another name, removed again at the end.
+// Where a copy of the built library goes: under another name, or under its
+// own name in a folder of its own.
+enum class CopyPlace { kOtherName, kOtherFolder };
+
+// A copy of the built library, removed again (with its folder) at the end.
 class CopiedLibrary {
 public:
-    CopiedLibrary() {
+    explicit CopiedLibrary(CopyPlace place = CopyPlace::kOtherName) {
         static std::atomic<int> serial{0};
         const fs::path original(VELMORA_LIBRARY_PATH);
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path = fs::temp_directory_path() / ("velmora-copy-" + std::to_string(stamp) + "-" +
-                                            std::to_string(serial++) + original.extension().string());
+        const std::string unique = "velmora-copy-" + std::to_string(stamp) + "-" + std::to_string(serial++);
+        if (place == CopyPlace::kOtherFolder) {
+            folder = fs::temp_directory_path() / unique;
+            fs::create_directory(folder);
+            path = folder / original.filename();
+        } else {
+            path = fs::temp_directory_path() / (unique + original.extension().string());
+        }
         fs::copy_file(original, path, fs::copy_options::overwrite_existing);
     }
     ~CopiedLibrary() {
         std::error_code ignored;
         fs::remove(path, ignored);
+        if (!folder.empty()) fs::remove(folder, ignored);
     }
     std::string name() const { return path.string(); }
 
 private:
+    fs::path folder;
     fs::path path;
 };
 
@@ -73,8 +86,9 @@ struct OneVariable {
     QList<HostVarDesc *> list;
 };
 
-TEST(TwoCopies, AreTwoDriversThatShareNothing) {
-    const CopiedLibrary copy;
+// Loads the built library and `copy` side by side and shows that each has
+// its own read list and image.
+void ExpectTwoDriversThatShareNothing(const CopiedLibrary &copy) {
     auto first = std::make_unique<Driver>(VELMORA_LIBRARY_PATH);
     auto second = std::make_unique<Driver>(copy.name());
     ASSERT_TRUE(first->ready()) << first->library.error();
@@ -98,6 +112,16 @@ TEST(TwoCopies, AreTwoDriversThatShareNothing) {
     EXPECT_EQ(fromSecond, QByteArray(2, '\0')) << "the copy's image is its own";
     first.reset();
     second.reset();  // unloaded before the copy's file goes
+}
+
+TEST(TwoCopies, AreTwoDriversThatShareNothing) { ExpectTwoDriversThatShareNothing(CopiedLibrary()); }
+
+// The loader tells loaded libraries apart by their full path, not by their
+// file name: a copy of the same name in another folder is a driver of its own.
+TEST(TwoCopies, ASameNamedCopyInAnotherFolderLoadedByFullPathIsASecondDriver) {
+    const CopiedLibrary copy(CopyPlace::kOtherFolder);
+    ASSERT_EQ(fs::path(copy.name()).filename(), fs::path(VELMORA_LIBRARY_PATH).filename());
+    ExpectTwoDriversThatShareNothing(copy);
 }
 
 TEST(TwoCopies, TheSameFileLoadedTwiceIsOneDriver) {

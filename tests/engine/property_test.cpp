@@ -8,9 +8,14 @@
 // - the PLC holds, for every point, the newest write that reached it (no
 //   older write overtakes a newer one), and nothing else of its memory changes;
 // - no image value outside what was read or written changes;
+// - once the PLC acknowledges a write, the image shows its values at every
+//   point that no newer write or read changed since, also for writes queued
+//   (with SetRegisterData or AddListWriteVar) just after a dropped frame;
 // - the queues and the station cache stay bounded.
 // VELMORA_PROPERTY_TURNS (total loop turns, default kDefaultTurns) and
-// VELMORA_PROPERTY_SEED (the first schedule's seed) choose the run.
+// VELMORA_PROPERTY_SEED (the first schedule's seed) choose the run; with
+// --gtest_output=xml:FILE the run's figures (exchanges, drops, writes queued
+// just after drops, points checked) are recorded there.
 #include "tests/engine/link_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +42,8 @@ constexpr long kTurnsPerSchedule = 2000;
 constexpr int kStationsInUse[] = {1, 2, 3};
 constexpr int kQueueCap = 1024;
 constexpr int kLargestWriteCall = 40;
+constexpr int kAccepted = 1;           // DataCom's code of an accepted reply
+constexpr int kForeignAccepted = 100;  // and of a foreign one that was decoded
 
 // Where each kind of request goes, so that what the image must show stays
 // known: one-time reads of ranges that nothing else touches, writes that
@@ -94,6 +101,14 @@ void Told(qint32, qint32, qint32 ownerId, qint32 status) {
         ++badCompletions;
 }
 
+// What a run went through, for the record of long runs.
+struct Figures {
+    long drops = 0;               // frames dropped after their retries
+    long writesAfterDrops = 0;    // writes queued just after a drop
+    long acknowledgedPoints = 0;  // points of acknowledged writes checked at once
+    long shownPointsAtEnd = 0;    // points whose image value was known and checked at the end
+};
+
 class Schedule {
 public:
     Schedule(quint64 seed, int modeIndex) : rnd(seed), mode(kLinkModes[modeIndex]) {
@@ -148,9 +163,16 @@ public:
         if (MultiStation()) {
             EXPECT_LE(drv->image.stationCache.size(), stored.size()) << "entries only for what was stored";
         }
+        EXPECT_EQ(unshownWrites, 0) << "acknowledged write values not shown at their acknowledgement";
+        int wrong = 0;
+        for (const auto &entry : shown) wrong += ShownValue(entry.first) != entry.second;
+        figures.shownPointsAtEnd += long(shown.size());
+        EXPECT_EQ(wrong, 0) << "points of " << shown.size()
+                            << " not showing the newest acknowledged write or read";
     }
 
     long exchanges = 0;
+    Figures figures;
 
 private:
     bool MultiStation() const { return info.multiStation != 0; }
@@ -201,7 +223,9 @@ private:
         RegisterVariables(*drv, vars, descs);
     }
 
-    void Write() {
+    // A write of random values, through SetRegisterData or, now and then, as
+    // the host's own request to AddListWriteVar.
+    bool Write() {
         const bool bits = rnd.below(2) == 0;
         const Variable v =
             bits ? Range(kWriteBitArea, kWritePoints, 12) : Range(kWriteWordArea, kWriteWords, 30);
@@ -214,12 +238,25 @@ private:
             }
         }
         Touch(v);
-        if (velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, v.station, &values, v.count, 0,
-                                     ++calls) == 0)
-            return;
-        // While the link fails the values go into the image (or cache) at once.
-        for (int i = 0; i < v.count; ++i)
-            stored.insert({StationOf(v.station), v.area, bits ? (v.address + i) / 8 : v.address + i});
+        const int call = ++calls;
+        if (rnd.below(3) == 0) {
+            VarInfo request = enginetest::WriteRequest(v.area, v.address, values, StationOf(v.station));
+            request.count = v.count;
+            request.ownerId = call;
+            request.originTag = info.localTag;
+            if (velmora::AddListWriteVar(*drv, &request, 0) == 0) return false;
+        } else if (velmora::SetRegisterData(*drv, &v.name, v.area, &v.text, v.station, &values, v.count, 0,
+                                            call) == 0) {
+            return false;
+        }
+        for (int i = 0; i < v.count; ++i) {
+            const PointKey key{StationOf(v.station), v.area, v.address + i};
+            newestQueued[key] = call;
+            shown.erase(key);
+            // While the link fails the values go into the image (or cache) at once.
+            stored.insert({key.station, v.area, bits ? (v.address + i) / 8 : v.address + i});
+        }
+        return true;
     }
 
     void AskOnce() {
@@ -274,9 +311,66 @@ private:
         if (hostCalls && rnd.below(4) == 0) HostCall();
         QByteArray reply = plc->answer(bytes);
         if (write) NoteApplied(request);
-        if (!write && request.direction == velmora::kDirectionRead) NoteStored(request, frame->dataLength);
+        if (write) ForgetShown(request);
+        const bool read = !write && request.direction == velmora::kDirectionRead;
+        const int dataLength = frame->dataLength;
+        if (read) NoteStored(request, dataLength);
         if (damaged) reply = Damage(reply);
-        velmora::DataCom(*drv, &reply, reply.size());
+        const VarInfo *result = velmora::DataCom(*drv, &reply, reply.size());
+        const int code = result ? result->resultCode : 0;
+        if (code == kAccepted && write) NoteAcknowledged(request);
+        if (code == kAccepted && read && request.originTag == info.localTag) NoteRead(request, dataLength);
+        // The schedule of a write queued just after a drop, while the link
+        // still counts as failing.
+        const bool dropped = code > kAccepted && code != kForeignAccepted;
+        figures.drops += dropped;
+        if (dropped && hostCalls && rnd.below(2) == 0) figures.writesAfterDrops += Write();
+    }
+
+    // The image value of one point as the host reads it: a bit, or a word
+    // (low byte first, or high byte first from the station cache).
+    int ShownValue(const PointKey &key) {
+        const Variable v = MakeVariable(key.area, key.point, 1, key.station);
+        QByteArray out;
+        velmora::GetRegisterData(*drv, v.area, &v.text, v.station, &out, 1);
+        if (plcsim::IsBitArea(v.area)) return quint8(out.at(0));
+        const int first = quint8(out.at(0)), second = quint8(out.at(1));
+        return MultiStation() ? (first << 8 | second) : (second << 8 | first);
+    }
+
+    // A write frame out: what the image shows at its points is no longer
+    // known until its reply.
+    void ForgetShown(const VarInfo &w) {
+        for (int i = 0; i < w.count; ++i) shown.erase({StationOf(w.station), w.area, w.address + i});
+    }
+
+    // An acknowledged write that is the newest queued to a point: the image
+    // shows its value there now, and until a read or newer write changes it.
+    void NoteAcknowledged(const VarInfo &w) {
+        const bool bit = plcsim::IsBitArea(w.area);
+        for (int i = 0; i < w.count; ++i) {
+            const PointKey key{StationOf(w.station), w.area, w.address + i};
+            if (newestQueued[key] != w.ownerId) continue;
+            const int value = bit ? (quint8(w.data.at(i)) == 1 ? 1 : 0)
+                                  : (quint8(w.data.at(2 * i + 1)) << 8 | quint8(w.data.at(2 * i)));
+            shown[key] = value;
+            ++figures.acknowledgedPoints;
+            if (ShownValue(key) != value) ++unshownWrites;
+        }
+    }
+
+    // An accepted read: the image shows the PLC's values at every point its
+    // data reached (bit reads from the start of the word holding the first point).
+    void NoteRead(const VarInfo &r, int dataLength) {
+        const bool bit = plcsim::IsBitArea(r.area);
+        const int first = bit ? r.address / 16 * 16 : r.address;
+        const int n = bit ? dataLength * 8 : dataLength / 2;
+        const plcsim::Memory &memory = PlcMemory(*plc, StationOf(r.station));
+        for (int k = 0; k < n && first + k < plcsim::AreaSize(r.area); ++k) {
+            const int point = first + k;
+            shown[{StationOf(r.station), r.area, point}] =
+                bit ? (memory.bit(r.area, point) ? 1 : 0) : memory.word(r.area, point);
+        }
     }
 
     // The PLC obeyed the write frame, whatever happens to its reply.
@@ -359,15 +453,18 @@ private:
     std::map<int, plcsim::Memory> initial;
     std::map<int, OnceRead> reads;
     std::map<PointKey, Applied> newest;
+    std::map<PointKey, int> newestQueued;         // call of the newest write queued to each point
+    std::map<PointKey, int> shown;                // what the image must show, where known
     std::set<std::tuple<int, int, int>> stored;   // cache triples that replies or writes stored
     std::set<std::tuple<int, int, int>> touched;  // station, area, point
-    int calls = 0, onceIds = 0, overtaken = 0;
+    int calls = 0, onceIds = 0, overtaken = 0, unshownWrites = 0;
 };
 
 TEST(Property, RandomSchedulesKeepEveryPromise) {
     const long turns = FromEnvironment("VELMORA_PROPERTY_TURNS", kDefaultTurns);
     const quint64 firstSeed = quint64(FromEnvironment("VELMORA_PROPERTY_SEED", 1));
     long exchanges = 0;
+    Figures total;
     for (long done = 0, n = 0; done < turns; done += kTurnsPerSchedule, ++n) {
         const quint64 seed = firstSeed + quint64(n);
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -376,9 +473,17 @@ TEST(Property, RandomSchedulesKeepEveryPromise) {
         ASSERT_NO_FATAL_FAILURE(schedule.Run(std::min(kTurnsPerSchedule, turns - done)));
         schedule.Check();
         exchanges += schedule.exchanges;
+        total.drops += schedule.figures.drops;
+        total.writesAfterDrops += schedule.figures.writesAfterDrops;
+        total.acknowledgedPoints += schedule.figures.acknowledgedPoints;
+        total.shownPointsAtEnd += schedule.figures.shownPointsAtEnd;
         if (HasFailure()) break;
     }
     RecordProperty("exchanges", std::to_string(exchanges));
+    RecordProperty("drops", std::to_string(total.drops));
+    RecordProperty("writesAfterDrops", std::to_string(total.writesAfterDrops));
+    RecordProperty("acknowledgedPoints", std::to_string(total.acknowledgedPoints));
+    RecordProperty("shownPointsAtEnd", std::to_string(total.shownPointsAtEnd));
 }
 
 }  // namespace

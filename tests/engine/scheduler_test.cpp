@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Areas, UnencodableHeadTest, ::testing::ValuesIn(kUnenco
 
 // A frame that goes out becomes the one frame of its request (tagged writes
 // leave the host's frame counters alone), and a write shows its values in
-// the image from then on: PLC writes only while the link works, since while
-// it fails the writer has already put them there; tagged writes always.
+// the image from then on, in both families and whatever the link's state
+// (a write queued with AddListWriteVar was shown by no writer).
 struct SendCase {
     const char *name;
     int frameMode;
@@ -279,7 +279,7 @@ TEST_P(SendTest, MarksTheFrameAndShowsWrittenValues) {
 
 const SendCase kSendCases[] = {
     {"PlcWriteWhileTheLinkWorks", 0, velmora::kActiveWriteList, false, true, true},
-    {"PlcWriteWhileTheLinkFails", 0, velmora::kActiveWriteList, true, false, true},
+    {"PlcWriteWhileTheLinkFails", 0, velmora::kActiveWriteList, true, true, true},
     {"TaggedWriteWhileTheLinkWorks", 1, velmora::kActiveWriteList, false, true, false},
     {"TaggedWriteWhileTheLinkFails", 1, velmora::kActiveWriteList, true, true, false},
     {"PlcRead", 0, velmora::kActiveReadList, false, false, true},

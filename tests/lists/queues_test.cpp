@@ -312,7 +312,7 @@ const OnceCase kOnceCases[] = {
     {"MultiStationKeepsTheHostsStation", true, 4, 3, "8003", 70, 77, {{0, 4}, {32, 4}, {64, 2}}, 77},
     {"BlockLimitBelowOneIsOne", false, 0, 7, "5", 3, 0, {{5, 1}, {6, 1}, {7, 1}}, kDefaultStation},
     {"RangeEndingAtTheAreaEnd", false, 64, 7, "1FC0", 64, 0, {{8128, 64}}, kDefaultStation},
-    {"HugeBlockLimitDoesNotOverflow", false, kIntMax, 3, "8000", 33280, 0, {{0, 4161}}, kDefaultStation},
+    {"HugeBlockLimitDoesNotOverflow", false, kIntMax, 3, "8000", 33280, 0, {{0, 4159}}, kDefaultStation},
 };
 
 INSTANTIATE_TEST_SUITE_P(AddListOnceReadVar, OnceReadPieces, ::testing::ValuesIn(kOnceCases),

@@ -106,7 +106,7 @@ const BuildCase kSingleStationCases[] = {
      false,
      kIntMax,
      {{0, "0", 2048}, {8, "8000", 33280}},
-     {{0, 0, 256, -1}, {8, 0, 32764, -1}, {8, 32764, 516, -1}}},
+     {{0, 0, 255, -1}, {8, 0, 32764, -1}, {8, 32764, 516, -1}}},
     {"WordVariablePastTheAreaEndIsClipped", false, 64, {{7, "1FF0", kIntMax}}, {{7, 8176, 16, -1}}},
     {"BitVariablePastTheAreaEndIsClipped", false, 64, {{0, "7F8", 100}}, {{0, 2040, 1, -1}}},
     {"VariableStartingAtOrPastTheEndIsLeftOut",
@@ -148,7 +148,7 @@ const BuildCase kMultiStationCases[] = {
     {"HostOrderIsKept", true, 32, {{9, "A", 2, 1}, {0, "8", 8, 1}}, {{9, 10, 2, 1}, {0, 8, 2, 1}}},
     {"BlockLimitBelowOneIsOne", true, -3, {{5, "3", 9, 1}}, {{5, 0, 1, 1}, {5, 8, 1, 1}}},
     {"VariablePastTheAreaEndIsClipped", true, 64, {{7, "1FF0", kIntMax, 1}}, {{7, 8176, 16, 1}}},
-    {"HugeBlockLimitDoesNotOverflow", true, kIntMax, {{0, "0", 2048, 1}}, {{0, 0, 257, 1}}},
+    {"HugeBlockLimitDoesNotOverflow", true, kIntMax, {{0, "0", 2048, 1}}, {{0, 0, 255, 1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(MultiStation, ReadListBuild, ::testing::ValuesIn(kMultiStationCases),

@@ -98,7 +98,12 @@ TEST_P(FrameLimit, TheLargestFitsAndOneMoreIsRefused) {
         case Kind::TaggedRead:
         case Kind::TaggedWrite:
             EXPECT_EQ(At(bytes, 0), bytes.size());
-            EXPECT_EQ(256 * At(bytes, 11) + At(bytes, 12), c.count);
+            // A bit read carries no more bytes than its area's words hold.
+            if (c.kind == Kind::TaggedRead && velmora::IsBitArea(c.area)) {
+                EXPECT_LE(2 * ((256 * At(bytes, 11) + At(bytes, 12)) / 2 + 1), velmora::BitAreaBytes(c.area));
+            } else {
+                EXPECT_EQ(256 * At(bytes, 11) + At(bytes, 12), c.count);
+            }
             break;
     }
     // The reply that the frame expects is judged over all its bytes.

@@ -31,7 +31,7 @@ const PlcReadCase kPlcReadCases[] = {
     {"bit_four_bytes_from_point_32", 0, 32, 4, "7E 0B 00 00 00 00 01 02 00 03 00 EF 10", 15, 6},
     {"bit_one_byte_from_point_0", 0, 0, 1, "7E 0B 00 00 00 00 01 00 00 01 00 F3 0C", 11, 2},
     {"bit_point_8_starts_at_word_0", 0, 8, 1, "7E 0B 00 00 00 00 01 00 00 01 00 F3 0C", 11, 2},
-    {"bit_area3_near_its_end", 3, 33264, 2, "7E 0B 00 00 00 00 06 1F 08 02 00 C6 39", 13, 4},
+    {"bit_area3_near_its_end", 3, 33264, 2, "7E 0B 00 00 00 00 06 1F 08 01 00 C7 38", 11, 2},
     {"bit_negative_point_rounds_toward_zero", 4, -24, 3, "7E 0B 00 00 00 00 03 FF FF 02 00 F2 0D", 13, 4},
 };
 

@@ -1,15 +1,20 @@
 // velmora-fit HOST_FOLDER: says whether the velmora.dll beside this program
 // fits the host whose Qt Core DLL (QtCore4.dll or Qt5Core.dll) is in
 // HOST_FOLDER, and if not, which package or build the host needs. It reads
-// both DLLs' files only (version resource, export and import tables); it
-// loads neither. Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error.
+// the DLLs' files only (version resource, export and import tables); it
+// loads none. Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error (or
+// no Qt Core DLL), 3 the folder holds more than one Qt Core and does not
+// tell which one the host loads.
+#include "tools/fit/host_folder.h"
 #include "tools/fit/pe_image.h"
+#include "tools/fit/qt_core.h"
 #include "tools/fit/version_info.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -21,16 +26,8 @@ namespace {
 constexpr int kExitFits = 0;
 constexpr int kExitDoesNotFit = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitAmbiguous = 3;
 constexpr std::size_t kNamesShown = 5;
-
-// The Qt Core DLL names a host folder may hold, with their Qt major version.
-struct QtCoreName {
-    const char *file;
-    int major;
-};
-constexpr QtCoreName kQtCoreNames[] = {
-    {"QtCore4.dll", 4}, {"QtCored4.dll", 4}, {"Qt5Core.dll", 5}, {"Qt5Cored.dll", 5}, {"Qt6Core.dll", 6},
-};
 
 struct Dll {
     std::string path;
@@ -38,31 +35,37 @@ struct Dll {
     VersionInfo version;
 };
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+// velmora.dll as the judgement needs it: its Qt import and what it says of
+// the Qt and compiler it was built for.
+struct Driver {
+    Dll dll;
+    std::string qtDll;
+    std::vector<std::string> imported;
+    int major = 0;
+    Decoration decoration = Decoration::None;
+    MsvcGeneration generation = MsvcGeneration::Vs2008;
+};
 
-int QtMajorOf(const std::string &file) {
-    for (const QtCoreName &name : kQtCoreNames) {
-        if (Lower(file) == Lower(name.file)) return name.major;
-    }
-    return 0;
-}
+// One Qt Core DLL of the host's folder.
+struct HostQt {
+    std::string file;
+    Dll dll;
+    QtCoreFacts facts;
+};
 
-bool Exists(const std::string &path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+// FITS or DOES NOT FIT, and the lines that say why and what to use instead.
+struct Verdict {
+    int code = kExitFits;
+    std::vector<std::string> lines;
+};
 
-bool IsFolder(const std::string &path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string Join(const std::string &folder, const std::string &file) {
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + file;
-    return folder + "\\" + file;
+std::string Format(const char *format, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
 }
 
 std::string ProgramFolder() {
@@ -95,72 +98,98 @@ const char *DecorationText(Decoration d) {
     }
 }
 
-// The first value of the version resource that names a Qt version, e.g.
-// "Qt 5.15.8"; empty when there is none.
+// "Qt 5.15.8" from the first version resource value that names a Qt
+// version; empty when there is none.
 std::string QtVersionIn(const VersionInfo &version) {
     for (const auto &entry : version.strings) {
-        const std::size_t at = entry.second.find("Qt ");
-        if (at != std::string::npos && at + 3 < entry.second.size() && std::isdigit(entry.second[at + 3]))
-            return entry.second.substr(at, entry.second.find_first_of(",;)", at) - at);
+        const std::string &text = entry.second;
+        const std::size_t at = text.find("Qt ");
+        if (at == std::string::npos || at + 3 >= text.size() || !std::isdigit(text[at + 3])) continue;
+        std::size_t end = at + 3;
+        while (end < text.size() && (std::isdigit(text[end]) || text[end] == '.')) ++end;
+        return text.substr(at, end - at);
     }
     return std::string();
 }
 
 // "0.1.0" for the package names: the first three numbers of the file
 // version, as the packages are named.
-std::string PackageVersion(const Dll &driver) {
-    if (!driver.version.present) return "VERSION";
-    const unsigned *v = driver.version.fileVersion;
+std::string PackageVersion(const Driver &driver) {
+    if (!driver.dll.version.present) return "VERSION";
+    const unsigned *v = driver.dll.version.fileVersion;
     return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]);
 }
 
-std::string PackageName(const Dll &driver, int qtMajor) {
-    return "velmora-" + PackageVersion(driver) + "-win32-qt" + std::to_string(qtMajor) + ".zip";
+// The package built for a Qt of this major version, decoration and MSVC
+// generation; empty when there is none (MSVC's Qt 5).
+std::string PackageFor(const Driver &driver, int major, Decoration decoration, MsvcGeneration generation) {
+    const std::string base = "velmora-" + PackageVersion(driver) + "-win32-qt" + std::to_string(major);
+    if (major != 4 && major != 5) return std::string();
+    if (decoration != Decoration::Msvc) return base + ".zip";
+    if (major == 4) return base + "-" + GenerationTag(generation) + ".zip";
+    return std::string();
 }
 
-void PrintHost(const Dll &qt, int major) {
-    std::size_t gcc = 0, msvc = 0;
-    const Decoration d = DecorationOf(qt.image.exports, &gcc, &msvc);
-    std::printf("host Qt Core:  %s\n", qt.path.c_str());
-    std::printf("  Qt %d, %s; version resource: %s\n", major, MachineName(qt.image.machine).c_str(),
-                qt.version.present ? qt.version.FileVersionText().c_str() : "none");
+std::string SourcePackage(const Driver &driver) { return "velmora-" + PackageVersion(driver) + "-src.zip"; }
+
+void AddMsvcBuild(const Driver &driver, int qtMajor, Verdict *verdict) {
+    const std::string source = "velmora-" + PackageVersion(driver) + "-src";
+    verdict->lines.push_back(
+        "  Build velmora.dll from the source package " + SourcePackage(driver) +
+        " with the host's own Visual Studio against its Qt, in the \"x86 Native Tools Command Prompt\":");
+    verdict->lines.push_back("    cmake -S " + source +
+                             " -B build-msvc -G \"NMake Makefiles\" -DCMAKE_BUILD_TYPE=Release ^");
+    verdict->lines.push_back(
+        qtMajor == 4 ? "      -DVELMORA_QT=4 -DVELMORA_QT4_PREFIX=C:\\path\\to\\Qt\\4.8.x ^"
+                     : "      -DVELMORA_QT=5 -DCMAKE_PREFIX_PATH=C:\\path\\to\\Qt\\5.x.y\\msvc20xx ^");
+    verdict->lines.push_back("      -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_TOOLS=OFF");
+    verdict->lines.push_back("    cmake --build build-msvc --target velmora");
+    verdict->lines.push_back("  (INTEGRATION.md, \"Building velmora.dll\", says more.)");
+}
+
+void PrintHost(const HostQt &qt) {
+    const QtCoreFacts &f = qt.facts;
+    std::printf("host Qt Core:  %s\n", qt.dll.path.c_str());
+    std::printf("  Qt %d, %s; version resource: %s\n", f.major, MachineName(qt.dll.image.machine).c_str(),
+                qt.dll.version.present ? qt.dll.version.FileVersionText().c_str() : "none");
+    if (f.majorOfName != 0 && f.majorOfName != f.major)
+        std::printf("  a Qt %d Core under Qt %d's name %s\n", f.major, f.majorOfName, qt.file.c_str());
     std::printf("  %zu exported names: %zu decorated by GCC (_Z...), %zu by MSVC (?...): built with %s\n",
-                qt.image.exports.size(), gcc, msvc, DecorationText(d));
+                qt.dll.image.exports.size(), f.gccNames, f.msvcNames, DecorationText(f.decoration));
+    if (f.decoration != Decoration::Msvc) return;
+    const std::string runtime = VisualStudioOfRuntime(f.cRuntime);
+    const std::string linker = VisualStudioOfLinker(qt.dll.image.linkerMajor, qt.dll.image.linkerMinor);
+    std::printf("  C runtime: %s; linker %u.%u%s%s\n",
+                f.cRuntime.empty() ? "none of Visual Studio's" : (f.cRuntime + " (" + runtime + ")").c_str(),
+                qt.dll.image.linkerMajor, qt.dll.image.linkerMinor, linker.empty() ? "" : ": ",
+                linker.c_str());
+    std::printf(
+        "  %zu move assignments exported (??4QString@@QAEAAV0@$$QAV0@@Z ...): Qt's headers were read "
+        "by %s\n",
+        f.moveAssignments, GenerationText(f.generation));
 }
 
-void PrintDriver(const Dll &driver, const std::string &qtDll, const std::vector<std::string> &names) {
-    std::size_t gcc = 0, msvc = 0;
-    const Decoration d = DecorationOf(names, &gcc, &msvc);
-    std::printf("velmora.dll:   %s\n", driver.path.c_str());
-    std::printf("  %s; imports %s: %zu names, decorated by %s\n", MachineName(driver.image.machine).c_str(),
-                qtDll.c_str(), names.size(), DecorationText(d));
-    if (!driver.version.present) {
+void PrintDriver(const Driver &driver, const std::string &folder) {
+    std::printf("velmora.dll:   %s\n", driver.dll.path.c_str());
+    std::printf("  %s; imports %s: %zu names, decorated by %s", MachineName(driver.dll.image.machine).c_str(),
+                driver.qtDll.c_str(), driver.imported.size(), DecorationText(driver.decoration));
+    if (driver.decoration == Decoration::Msvc)
+        std::printf(", built for %s", GenerationText(driver.generation));
+    std::printf("\n");
+    for (const auto &import : driver.dll.image.imports) {
+        const Found where = WhereIs(folder, import.first);
+        std::printf("  needs %s: %s\n", import.first.c_str(),
+                    where == Found::InFolder   ? "in the host folder"
+                    : where == Found::InSystem ? "Windows' own (system folder)"
+                                               : "MISSING from the host folder and the system folder");
+    }
+    if (!driver.dll.version.present) {
         std::printf("  no version resource\n");
         return;
     }
-    std::printf("  version resource: file version %s\n", driver.version.FileVersionText().c_str());
-    for (const auto &entry : driver.version.strings)
+    std::printf("  version resource: file version %s\n", driver.dll.version.FileVersionText().c_str());
+    for (const auto &entry : driver.dll.version.strings)
         std::printf("    %s: %s\n", entry.first.c_str(), entry.second.c_str());
-}
-
-void PrintMsvcBuild(int qtMajor) {
-    std::printf(
-        "  A Qt built with MSVC needs a velmora.dll built with the same MSVC against that Qt (MinGW and\n"
-        "  MSVC decorate and lay out C++ differently). From the velmora source, in the \"x86 Native\n"
-        "  Tools Command Prompt\" of the host's Visual Studio (not tested by the project):\n");
-    if (qtMajor == 4) {
-        std::printf(
-            "    cmake -S velmora -B build-msvc -G \"NMake Makefiles\" -DCMAKE_BUILD_TYPE=Release ^\n"
-            "      -DVELMORA_QT=4 -DVELMORA_QT4_PREFIX=C:\\path\\to\\Qt\\4.8.x ^\n");
-    } else {
-        std::printf(
-            "    cmake -S velmora -B build-msvc -G \"NMake Makefiles\" -DCMAKE_BUILD_TYPE=Release ^\n"
-            "      -DVELMORA_QT=5 -DCMAKE_PREFIX_PATH=C:\\path\\to\\Qt\\5.x.y\\msvc20xx ^\n");
-    }
-    std::printf(
-        "      -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_TOOLS=OFF\n"
-        "    cmake --build build-msvc --target velmora\n"
-        "  (INTEGRATION.md, \"Building velmora.dll\", says more.)\n");
 }
 
 // The names velmora.dll imports from its Qt Core that the host's lacks.
@@ -174,79 +203,170 @@ std::vector<std::string> Missing(const std::vector<std::string> &imported,
     return missing;
 }
 
-// Why the driver does not fit the host's Qt Core, each reason with what the
-// host needs instead; empty when it fits.
-int Judge(const Dll &driver, int driverMajor, const std::vector<std::string> &imported, const Dll &qt,
-          int qtMajor) {
-    std::size_t gcc = 0, msvc = 0;
-    const Decoration hostDecoration = DecorationOf(qt.image.exports, &gcc, &msvc);
-    const Decoration driverDecoration = DecorationOf(imported, &gcc, &msvc);
-    const std::string builtWith = QtVersionIn(driver.version);
-    if (qt.image.machine != kMachineX86) {
-        std::printf("DOES NOT FIT: the host's Qt Core is %s; velmora.dll is made for 32-bit x86 hosts.\n",
-                    MachineName(qt.image.machine).c_str());
-        return kExitDoesNotFit;
+// Why velmora.dll does not load from this folder: every DLL it imports
+// that neither the folder nor Windows has.
+void AddMissingDlls(const Driver &driver, const std::string &folder, Verdict *verdict) {
+    for (const auto &import : driver.dll.image.imports) {
+        if (WhereIs(folder, import.first) != Found::Nowhere) continue;
+        verdict->lines.push_back(Format(
+            "  The host folder lacks %s, which velmora.dll imports: LoadLibrary of velmora.dll fails there "
+            "with "
+            "error 126 (\"The specified module could not be found\"), although velmora.dll itself is found.",
+            import.first.c_str()));
+        verdict->code = kExitDoesNotFit;
     }
-    if (qtMajor != driverMajor) {
-        std::printf("DOES NOT FIT: the host uses Qt %d; this velmora.dll is built against Qt %d.\n", qtMajor,
-                    driverMajor);
-        if (qtMajor == 4 || qtMajor == 5) {
-            std::printf("  Use %s (built with MinGW)%s.\n", PackageName(driver, qtMajor).c_str(),
-                        hostDecoration == Decoration::Msvc ? ", or rather an MSVC build, see below" : "");
-        }
-        if (hostDecoration == Decoration::Msvc) PrintMsvcBuild(qtMajor);
-        return kExitDoesNotFit;
+}
+
+void AddMissingNames(const Driver &driver, const HostQt &qt, const std::vector<std::string> &missing,
+                     Verdict *verdict) {
+    verdict->code = kExitDoesNotFit;
+    verdict->lines.push_back(Format(
+        "  The host's Qt Core lacks %zu of the %zu Qt functions that velmora.dll imports:", missing.size(),
+        driver.imported.size()));
+    for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i)
+        verdict->lines.push_back("    " + missing[i]);
+    if (driver.decoration == Decoration::Msvc && driver.generation != qt.facts.generation) {
+        verdict->lines.push_back(Format("  This velmora.dll is built for %s, the host's Qt by %s.",
+                                        GenerationText(driver.generation),
+                                        GenerationText(qt.facts.generation)));
+        return;
     }
-    if (hostDecoration != driverDecoration && hostDecoration != Decoration::None) {
-        std::printf("DOES NOT FIT: the host's Qt is built with %s; this velmora.dll with %s.\n",
-                    DecorationText(hostDecoration), DecorationText(driverDecoration));
-        if (hostDecoration == Decoration::Msvc) PrintMsvcBuild(qtMajor);
-        return kExitDoesNotFit;
+    const std::string builtWith = QtVersionIn(driver.dll.version);
+    verdict->lines.push_back("  The host's Qt is older than the Qt this velmora.dll is built against" +
+                             (builtWith.empty() ? std::string() : " (" + builtWith + ")") + ".");
+}
+
+// What the host needs instead, when velmora.dll does not fit its Qt.
+void AddAdvice(const Driver &driver, const HostQt &qt, Verdict *verdict) {
+    const QtCoreFacts &f = qt.facts;
+    const std::string wanted = PackageFor(driver, f.major, f.decoration, f.generation);
+    const std::string own = PackageFor(driver, driver.major, driver.decoration, driver.generation);
+    if (!wanted.empty() && wanted != own) {
+        verdict->lines.push_back("  Use " + wanted +
+                                 (f.decoration == Decoration::Msvc
+                                      ? std::string(" (built for ") + GenerationText(f.generation) + ")."
+                                      : std::string(" (built with MinGW).")));
+    } else if (f.decoration == Decoration::Msvc) {
+        AddMsvcBuild(driver, f.major, verdict);
+    } else {
+        verdict->lines.push_back("  Build velmora.dll from " + SourcePackage(driver) +
+                                 " against the host's own Qt (INTEGRATION.md, \"Building velmora.dll\").");
     }
-    const std::vector<std::string> missing = Missing(imported, qt.image.exports);
-    if (!missing.empty()) {
-        std::printf(
-            "DOES NOT FIT: the host's Qt Core lacks %zu of the %zu Qt functions that velmora.dll uses:\n",
-            missing.size(), imported.size());
-        for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i)
-            std::printf("    %s\n", missing[i].c_str());
-        std::printf(
-            "  The host's Qt is older than the Qt this velmora.dll is built against%s%s%s.\n"
-            "  Build velmora.dll against the host's own Qt (INTEGRATION.md, \"Building velmora.dll\").\n",
-            builtWith.empty() ? "" : " (", builtWith.c_str(), builtWith.empty() ? "" : ")");
-        return kExitDoesNotFit;
+}
+
+Verdict Judge(const Driver &driver, const HostQt &qt, const std::string &folder) {
+    Verdict verdict;
+    const QtCoreFacts &f = qt.facts;
+    bool advise = true;
+    if (qt.dll.image.machine != kMachineX86) {
+        verdict.code = kExitDoesNotFit;
+        verdict.lines.push_back("  The host's Qt Core is " + MachineName(qt.dll.image.machine) +
+                                "; velmora.dll is made for 32-bit x86 hosts.");
+        advise = false;
+    } else if (f.major != driver.major) {
+        verdict.code = kExitDoesNotFit;
+        verdict.lines.push_back(
+            Format("  The host uses Qt %d; this velmora.dll is built against Qt %d.", f.major, driver.major));
+        if (Lower(qt.file) == Lower(driver.qtDll))
+            verdict.lines.push_back(Format(
+                "  Windows loads this Qt %d Core for velmora.dll's import of %s, and it lacks %zu of the %zu "
+                "Qt %d "
+                "functions that velmora.dll imports: LoadLibrary fails with error 127 (\"The specified "
+                "procedure "
+                "could not be found\"); under Wine with error 998, or it loads and stops at the first call.",
+                f.major, qt.file.c_str(), Missing(driver.imported, qt.dll.image.exports).size(),
+                driver.imported.size(), driver.major));
+    } else if (f.decoration != driver.decoration && f.decoration != Decoration::None) {
+        verdict.code = kExitDoesNotFit;
+        verdict.lines.push_back(Format("  The host's Qt is built with %s; this velmora.dll with %s.",
+                                       DecorationText(f.decoration), DecorationText(driver.decoration)));
+    } else {
+        const std::vector<std::string> missing = Missing(driver.imported, qt.dll.image.exports);
+        if (!missing.empty()) AddMissingNames(driver, qt, missing, &verdict);
     }
-    std::printf("all %zu Qt functions that velmora.dll imports are in the host's Qt Core\n", imported.size());
-    std::printf("FITS: this velmora.dll fits the host in this folder.\n");
-    return kExitFits;
+    if (verdict.code != kExitFits && advise) AddAdvice(driver, qt, &verdict);
+    AddMissingDlls(driver, folder, &verdict);
+    if (verdict.code == kExitFits) {
+        verdict.lines.insert(
+            verdict.lines.begin(),
+            Format("FITS: all %zu Qt functions that velmora.dll imports are in the host's %s.",
+                   driver.imported.size(), qt.file.c_str()));
+        const std::string wanted = PackageFor(driver, f.major, f.decoration, f.generation);
+        if (f.decoration == Decoration::Msvc && f.generation != driver.generation && !wanted.empty())
+            verdict.lines.push_back("  " + wanted + " is the package built for this host's generation.");
+    } else {
+        verdict.lines.insert(verdict.lines.begin(), "DOES NOT FIT the host's " + qt.file + ":");
+    }
+    return verdict;
 }
 
 // velmora.dll's import of a Qt Core DLL: its name and the names it imports.
-bool QtImport(const Dll &driver, std::string *dll, std::vector<std::string> *names) {
-    for (const auto &entry : driver.image.imports) {
-        if (QtMajorOf(entry.first) != 0) {
-            *dll = entry.first;
-            *names = entry.second;
-            return true;
-        }
+bool ReadDriver(const std::string &path, Driver *driver) {
+    if (!ReadDll(path, &driver->dll)) return false;
+    for (const auto &entry : driver->dll.image.imports) {
+        if (QtMajorOfName(entry.first) == 0) continue;
+        driver->qtDll = entry.first;
+        driver->imported = entry.second;
+        driver->major = QtMajorOfName(entry.first);
+        std::size_t gcc = 0, msvc = 0;
+        driver->decoration = DecorationOf(entry.second, &gcc, &msvc);
+        const bool moves = std::any_of(entry.second.begin(), entry.second.end(), IsMoveAssignment);
+        driver->generation = moves ? MsvcGeneration::Vs2010 : MsvcGeneration::Vs2008;
+        return true;
     }
+    std::fprintf(stderr, "velmora-fit: %s imports no Qt Core DLL\n", path.c_str());
     return false;
 }
 
-// The host's Qt Core in the folder: the one that velmora.dll imports if it
-// is there, otherwise the first of the known names.
-bool FindHostQt(const std::string &folder, const std::string &wanted, std::string *file) {
-    if (Exists(Join(folder, wanted))) {
-        *file = wanted;
-        return true;
-    }
-    for (const QtCoreName &name : kQtCoreNames) {
-        if (Exists(Join(folder, name.file))) {
-            *file = name.file;
-            return true;
+bool ReadHostQts(const std::string &folder, std::vector<HostQt> *qts) {
+    for (const std::string &file : QtCoresIn(folder)) {
+        HostQt qt;
+        qt.file = file;
+        if (!ReadDll(Join(folder, file), &qt.dll)) return false;
+        qt.facts = ReadQtCoreFacts(qt.dll.image, qt.dll.version, file);
+        if (!qt.facts.isQtCore) {
+            std::fprintf(
+                stderr,
+                "velmora-fit: %s is not a Qt Core DLL: it exports no qVersion (%zu exported names; version "
+                "resource %s)\n",
+                qt.dll.path.c_str(), qt.dll.image.exports.size(),
+                qt.dll.version.present ? qt.dll.version.FileVersionText().c_str() : "none");
+            return false;
         }
+        qts->push_back(qt);
     }
-    return false;
+    if (qts->empty()) {
+        std::fprintf(stderr,
+                     "velmora-fit: %s holds no QtCore4.dll or Qt5Core.dll; give the folder of the host's "
+                     "Qt Core DLL (usually the host program's own)\n",
+                     folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ListText(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Which of several Qt Cores the host loads: the only one that the folder's
+// programs import. -1 when that does not decide it.
+int LoadedQt(const std::string &folder, const std::vector<HostQt> &qts) {
+    std::vector<std::string> files;
+    for (const HostQt &qt : qts) files.push_back(qt.file);
+    const auto importers = ImportersOf(folder, files);
+    int loaded = -1;
+    for (std::size_t i = 0; i < qts.size(); ++i) {
+        const auto found = importers.find(qts[i].file);
+        const bool imported = found != importers.end();
+        std::printf(
+            "  %s: %s\n", qts[i].file.c_str(),
+            imported ? ("imported by " + ListText(found->second)).c_str() : "imported by nothing here");
+        if (imported) loaded = loaded == -1 ? static_cast<int>(i) : -2;
+    }
+    return loaded < 0 ? -1 : loaded;
 }
 
 int Run(const std::string &folder) {
@@ -254,27 +374,32 @@ int Run(const std::string &folder) {
         std::fprintf(stderr, "velmora-fit: %s is not a folder\n", folder.c_str());
         return kExitUsage;
     }
-    Dll driver;
-    if (!ReadDll(Join(ProgramFolder(), "velmora.dll"), &driver)) return kExitUsage;
-    std::string driverQt;
-    std::vector<std::string> imported;
-    if (!QtImport(driver, &driverQt, &imported)) {
-        std::fprintf(stderr, "velmora-fit: %s imports no Qt Core DLL\n", driver.path.c_str());
-        return kExitUsage;
+    Driver driver;
+    if (!ReadDriver(Join(ProgramFolder(), "velmora.dll"), &driver)) return kExitUsage;
+    std::vector<HostQt> qts;
+    if (!ReadHostQts(folder, &qts)) return kExitUsage;
+    for (const HostQt &qt : qts) PrintHost(qt);
+    PrintDriver(driver, folder);
+    int loaded = 0;
+    if (qts.size() > 1) {
+        std::printf("the host folder holds %zu Qt Core DLLs:\n", qts.size());
+        loaded = LoadedQt(folder, qts);
     }
-    std::string hostQt;
-    if (!FindHostQt(folder, driverQt, &hostQt)) {
-        std::fprintf(stderr,
-                     "velmora-fit: %s holds no QtCore4.dll or Qt5Core.dll; give the folder of the host's "
-                     "Qt Core DLL (usually the host program's own)\n",
-                     folder.c_str());
-        return kExitUsage;
+    if (loaded >= 0) {
+        if (qts.size() > 1) std::printf("the host loads %s\n", qts[loaded].file.c_str());
+        const Verdict verdict = Judge(driver, qts[loaded], folder);
+        for (const std::string &line : verdict.lines) std::printf("%s\n", line.c_str());
+        return verdict.code;
     }
-    Dll qt;
-    if (!ReadDll(Join(folder, hostQt), &qt)) return kExitUsage;
-    PrintHost(qt, QtMajorOf(hostQt));
-    PrintDriver(driver, driverQt, imported);
-    return Judge(driver, QtMajorOf(driverQt), imported, qt, QtMajorOf(hostQt));
+    std::printf(
+        "AMBIGUOUS: the folder does not tell which Qt Core the host loads; velmora.dll uses that one.\n");
+    for (const HostQt &qt : qts) {
+        const Verdict verdict = Judge(driver, qt, folder);
+        std::printf("if the host loads %s:\n", qt.file.c_str());
+        for (const std::string &line : verdict.lines) std::printf("  %s\n", line.c_str());
+    }
+    std::printf("Run velmora-fit on a folder with the one Qt Core that the host program loads.\n");
+    return kExitAmbiguous;
 }
 
 }  // namespace
@@ -287,7 +412,8 @@ int main(int argc, char **argv) {
             "usage: velmora-fit HOST_FOLDER\n"
             "Says whether the velmora.dll beside velmora-fit.exe fits the host whose QtCore4.dll or\n"
             "Qt5Core.dll is in HOST_FOLDER, or which package or build the host needs.\n"
-            "Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error.\n");
+            "Exit codes: 0 fits, 1 does not fit, 2 usage or I/O error, 3 the folder holds more than one\n"
+            "Qt Core DLL and does not tell which one the host loads.\n");
         return velmora_fit::kExitUsage;
     }
     return velmora_fit::Run(argv[1]);

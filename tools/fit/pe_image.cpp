@@ -87,6 +87,8 @@ bool ReadLayout(Bytes &b, PeImage *image, Layout *layout) {
     const std::uint32_t magic = b.u16(optional);
     if (magic != kMagicPe32 && magic != kMagicPe32Plus) return false;
     layout->plus = magic == kMagicPe32Plus;
+    image->linkerMajor = b.u8(optional + 2);
+    image->linkerMinor = b.u8(optional + 3);
     const std::uint32_t directoriesAt = layout->plus ? kDirectoriesAtPe32Plus : kDirectoriesAtPe32;
     layout->directoriesAt = static_cast<std::uint32_t>(optional + directoriesAt);
     layout->directoryCount = b.u32(layout->directoriesAt - 4);

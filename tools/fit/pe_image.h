@@ -13,6 +13,9 @@ namespace velmora_fit {
 
 struct PeImage {
     std::uint16_t machine = 0;  // 0x14C x86, 0x8664 x86-64
+    // The linker's version in the optional header (9.0 is Visual Studio 2008's).
+    unsigned linkerMajor = 0;
+    unsigned linkerMinor = 0;
     std::vector<std::string> exports;
     // Imported DLL (as written in the file) -> the names imported from it.
     std::map<std::string, std::vector<std::string>> imports;

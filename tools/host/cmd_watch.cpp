@@ -32,10 +32,39 @@ winsize TerminalSize() {
     return size;
 }
 
+// A text broken at spaces into lines of at most `width` characters; a word
+// longer than that is split. Hints stay whole on a narrow terminal.
+QStringList Wrapped(const QString &text, int width) {
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() <= width) {
+            line += ' ' + word;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        while (word.size() > width && width > 0) {
+            lines << word.left(width);
+            word = word.mid(width);
+        }
+        line = word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
 class WatchView {
 public:
     explicit WatchView(Session &watched) : session(watched), terminal(isatty(STDOUT_FILENO) != 0) {
         sinceRefresh.start();
+        // A reopened port has answered nothing until a reply is accepted again.
+        session.loop->OnLinkEvent([this](const QString &) {
+            const CommLoop &loop = *session.loop;
+            if (loop.LinkUp() && loop.ReopenedAtMs() != reopenSeenAtMs) {
+                reopenSeenAtMs = loop.ReopenedAtMs();
+                acceptedAtOpen = loop.Totals().accepted;
+            }
+        });
     }
 
     // Plain lines that the final block would follow at once are left to it,
@@ -49,9 +78,11 @@ public:
         Refresh();
     }
 
-    // The last picture, unless the plain lines already show the final counts.
+    // The last picture, unless the plain lines already show the final counts;
+    // on a terminal the closing lines then start on a line of their own.
     void FinalRefresh() {
         if (terminal || session.loop->Totals().frames != framesShown) Refresh();
+        if (terminal) PrintLine(QString());
     }
 
     void Refresh() {
@@ -65,8 +96,28 @@ public:
     }
 
 private:
+    // True while the port is open but no reply has been accepted since it
+    // was opened (or reopened): an open port is no working link.
+    bool AwaitingFirstReply() const {
+        return session.loop->LinkUp() && session.loop->Totals().accepted == acceptedAtOpen;
+    }
+
+    QString LinkText() const {
+        if (!AwaitingFirstReply()) return session.loop->LinkStateText();
+        if (session.loop->LinkLosses() == 0) return "port open, no reply yet";
+        return QString("port reopened at %1 s after %2 loss(es), no reply yet")
+            .arg(session.loop->ReopenedAtMs() / kMillisecondsPerSecond, 0, 'f', 1)
+            .arg(session.loop->LinkLosses());
+    }
+
     QString Elapsed() const {
         return QString::number(session.loop->ElapsedMs() / kMillisecondsPerSecond, 'f', 1);
+    }
+
+    // "t=1.3", with --timestamps also " time=2026-12-30T13:20:45.251558".
+    QString Moment() const {
+        const QString since = "t=" + Elapsed();
+        return session.options.timestamps ? since + " time=" + WallClockText(WallClockUs()) : since;
     }
 
     QStringList StationRows() const {
@@ -144,15 +195,15 @@ private:
 
     // What must stay in sight at any size: run time, link, late replies and
     // the last warning, before the program's name and line.
-    QStringList StatusLines() const {
+    QStringList StatusLines(int columns) const {
         const StationStats totals = session.loop->Totals();
         QStringList lines{QString("%1 s  %2  late %3  velmora-host watch  %4  %5")
-                              .arg(Elapsed(), session.loop->LinkStateText())
+                              .arg(Elapsed(), LinkText())
                               .arg(totals.late)
                               .arg(session.link->Describe(),
                                    session.options.driver.tagged ? "tagged frames" : "PLC frames")};
         const QString warning = LastMessage();
-        if (!warning.isEmpty()) lines << "last: " + warning;
+        if (!warning.isEmpty()) lines << Wrapped("last: " + warning, columns);
         return lines;
     }
 
@@ -162,15 +213,16 @@ private:
     void DrawTable() {
         const winsize size = TerminalSize();
         const int rows = qMax(1, static_cast<int>(size.ws_row));
-        QStringList lines = StatusLines();
-        const QStringList body = QStringList{QString()} + StationRows() + QStringList{QString()} +
-                                 VariableRows(size.ws_col);
+        QStringList lines = StatusLines(size.ws_col - 1);
+        const QStringList body =
+            QStringList{QString()} + StationRows() + QStringList{QString()} + VariableRows(size.ws_col);
         const int room = rows - static_cast<int>(lines.size());
         if (body.size() <= room) {
             lines << body;
         } else if (room > 0) {
-            lines << body.mid(0, room - 1)
-                  << QString("... %1 more lines; enlarge the terminal to see them").arg(body.size() - room + 1);
+            lines
+                << body.mid(0, room - 1)
+                << QString("... %1 more lines; enlarge the terminal to see them").arg(body.size() - room + 1);
         }
         lines = lines.mid(0, rows);
         QString screen = firstDraw ? QString(kClearScreen) + kHome : QString(kHome);
@@ -187,11 +239,15 @@ private:
 
     void PrintPlainLines() {
         const CommLoop &loop = *session.loop;
-        const QString link = !loop.LinkUp() ? "lost" : loop.LinkLosses() > 0 ? "reopened" : "up";
+        const QString moment = Moment();  // one moment for the lines of one refresh
+        const QString link = !loop.LinkUp()          ? "lost"
+                             : AwaitingFirstReply()  ? "no-reply"
+                             : loop.LinkLosses() > 0 ? "reopened"
+                                                     : "up";
         for (auto it = loop.Stations().cbegin(); it != loop.Stations().cend(); ++it) {
-            PrintLine(QString("watch t=%1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
+            PrintLine(QString("watch %1 station=%2 frames=%3 accepted=%4 retries=%5 drops=%6 fps=%7 "
                               "cycles=%8 cycle_ms=%9 late=%10 link=%11")
-                          .arg(Elapsed())
+                          .arg(moment)
                           .arg(it.key())
                           .arg(it->frames)
                           .arg(it->accepted)
@@ -203,18 +259,21 @@ private:
                           .arg(it->late)
                           .arg(link));
         }
-        if (loop.Stations().isEmpty()) PrintLine(QString("watch t=%1 frames=0 link=%2").arg(Elapsed(), link));
+        if (loop.Stations().isEmpty()) PrintLine(QString("watch %1 frames=0 link=%2").arg(moment, link));
         QStringList values;
         const int shown = session.options.full ? 0 : kBriefValues;
         for (const HostVariable &variable : session.variables) {
-            values << QString("%1=%2").arg(variable.name, FormatBrief(variable, session.Values(variable), shown));
+            values << QString("%1=%2").arg(variable.name,
+                                           FormatBrief(variable, session.Values(variable), shown));
         }
-        PrintLine(QString("watch t=%1 %2").arg(Elapsed(), values.join(' ')));
+        PrintLine(QString("watch %1 %2").arg(moment, values.join(' ')));
     }
 
     Session &session;
     const bool terminal;
     bool firstDraw = true;
+    qint64 acceptedAtOpen = 0;  // accepted replies when the port was last opened
+    qint64 reopenSeenAtMs = -1;
     qint64 framesShown = -1;
     QElapsedTimer sinceRefresh;
 };

@@ -23,6 +23,11 @@ constexpr double kUnpacedShare = 0.5;  // a pass in less than this share of its 
 
 QString SecondsText(qint64 ms) { return QString::number(ms / kMillisecondsPerSecond, 'f', 1); }
 
+// A response time, or "-" when no reply was timed: no reply is not 0 ms.
+QString ResponseMsText(const StationStats &stats, double ms) {
+    return stats.responses == 0 ? QString("-") : QString::number(ms, 'f', 2);
+}
+
 }  // namespace
 
 qint64 WallClockUs() {
@@ -317,9 +322,9 @@ QString CommLoop::SummaryLine() const {
         .arg(total.late)
         .arg(discardedBytes)
         .arg(total.LossPercent(), 0, 'f', 1)
-        .arg(total.responseMinMs, 0, 'f', 2)
-        .arg(total.ResponseMeanMs(), 0, 'f', 2)
-        .arg(total.responseMaxMs, 0, 'f', 2)
+        .arg(ResponseMsText(total, total.responseMinMs))
+        .arg(ResponseMsText(total, total.ResponseMeanMs()))
+        .arg(ResponseMsText(total, total.responseMaxMs))
         .arg(CycleLineMs(), 0, 'f', 1)
         .arg(linkLosses)
         .arg(link.HostUsPerExchange(), 0, 'f', 1)

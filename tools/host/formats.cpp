@@ -4,6 +4,7 @@
 #include "tools/host/host_error.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -21,10 +22,9 @@ constexpr int kLastPrintable = 0x7E;
 constexpr int kFloatDigits = 7;
 
 const QMap<QString, Format> &FormatTable() {
-    static const QMap<QString, Format> table = {{"u16", Format::U16}, {"s16", Format::S16},
-                                                {"u32", Format::U32}, {"s32", Format::S32},
-                                                {"f32", Format::F32}, {"hex", Format::Hex},
-                                                {"text", Format::Text}};
+    static const QMap<QString, Format> table = {
+        {"u16", Format::U16}, {"s16", Format::S16}, {"u32", Format::U32},  {"s32", Format::S32},
+        {"f32", Format::F32}, {"hex", Format::Hex}, {"text", Format::Text}};
     return table;
 }
 
@@ -111,6 +111,16 @@ qint64 Integer(const QString &text, qint64 low, qint64 high, qint64 hexHigh, con
                          .arg(hexHigh, 0, 16));
     }
     return value;
+}
+
+// What the hex format shows it takes: up to four hex digits, with or
+// without 0x ("beef", "BEEF", "0xbeef").
+quint16 HexWord(const QString &text) {
+    static const QRegularExpression digits("^(0[xX])?[0-9A-Fa-f]{1,4}$");
+    if (!digits.match(text).hasMatch())
+        Refuse(text, "must be up to four hexadecimal digits, with or without 0x (hex: 0 to ffff)");
+    return static_cast<quint16>(
+        QString(text).remove(0, text.startsWith("0x", Qt::CaseInsensitive) ? 2 : 0).toUInt(nullptr, 16));
 }
 
 quint32 Float32Bits(const QString &text) {
@@ -206,9 +216,11 @@ QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format
                 words << static_cast<quint16>(Integer(text, std::numeric_limits<qint16>::min(),
                                                       std::numeric_limits<qint16>::max(), kWordMax, "s16"));
                 break;
+            case Format::Hex:
+                words << HexWord(text);
+                break;
             default:
-                words << static_cast<quint16>(
-                    Integer(text, 0, kWordMax, kWordMax, format.format == Format::Hex ? "hex" : "u16"));
+                words << static_cast<quint16>(Integer(text, 0, kWordMax, kWordMax, "u16"));
         }
     }
     return words;

@@ -39,9 +39,10 @@ struct Word {
 QStringList ShowWords(const QVector<Word> &words, const ValueFormat &format);
 
 // Typed values to words: decimal within the format's range or 0x hex bits
-// for the integer formats, a number within float range for f32, printable
-// ASCII for text (two per word, low byte first, the last word padded with
-// 0). Fails with kExitUsage, naming the range.
+// for the integer formats, hex digits with or without 0x for hex, a number
+// within float range for f32, printable ASCII for text (two per word, low
+// byte first, the last word padded with 0). Fails with kExitUsage, naming
+// the range.
 QVector<quint16> ParseWords(const QStringList &values, const ValueFormat &format);
 
 }  // namespace velmora_host

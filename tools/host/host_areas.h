@@ -36,17 +36,24 @@ inline QString UnmarkedAddress(const QString &typed) {
 }
 
 // The points (or words) a request of a frame covers, first and one past the
-// last: read requests of bit areas start at a point and count bytes of 8
-// points, write requests of bit areas count points, word areas count words.
+// last: a read of a bit area asks for count / 2 + 1 whole 16-point words from
+// the one that holds its first point (count is in bytes of 8 points), write
+// requests of bit areas count points, word areas count words.
 struct PointSpan {
     int first = 0;
     int end = 0;
 };
 
+constexpr int kPointsPerReadWord = 16;
+
 inline PointSpan SpanOf(const VarInfo &request) {
-    const bool byteCounted = IsBitArea(request.area) && request.direction == velmora::kDirectionRead;
-    const int points = byteCounted ? request.count * kPointsPerByte : request.count;
-    return {request.address, request.address + points};
+    const bool bitRead = IsBitArea(request.area) && request.direction == velmora::kDirectionRead;
+    if (!bitRead) return {request.address, request.address + request.count};
+    if (request.address < 0 || request.count < 0)
+        return {request.address, request.address + request.count * kPointsPerByte};
+    const qint64 first = qint64(request.address) / kPointsPerReadWord * kPointsPerReadWord;
+    const qint64 end = first + (qint64(request.count) / 2 + 1) * kPointsPerReadWord;
+    return {int(first), int(qMin<qint64>(end, kAreaSize[request.area]))};
 }
 
 }  // namespace velmora_host

@@ -52,7 +52,7 @@ int Main(const QStringList &arguments) {
         Print(velmora_host::UsageText(), arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? velmora_host::kExitUsage : velmora_host::kExitOk;
     }
-    if (arguments.contains("--version")) {
+    if (arguments.contains("--version") || arguments.contains("-V")) {
         const int lib = static_cast<int>(arguments.indexOf("--lib"));
         const QString library = lib >= 0 ? arguments.value(lib + 1) : DefaultLibrary();
         Print(velmora_host::VersionText() +

@@ -140,6 +140,8 @@ const QList<OptionEntry> &OptionTable() {
          [](HostOptions &o, const QString &v) { o.reportVars = v.split(',', Qt::SkipEmptyParts); }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--lines", false, [](HostOptions &o, const QString &) { o.lines = true; }},
+        {"--quiet", false, [](HostOptions &o, const QString &) { o.quiet = true; }},
+        {"--timestamps", false, [](HostOptions &o, const QString &) { o.timestamps = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
         {"--rts-delay", true,
          [](HostOptions &o, const QString &v) {
@@ -182,19 +184,22 @@ int ApplyOption(HostOptions &options, const QStringList &arguments, int i) {
 }
 
 // Short forms as users of mbpoll and modpoll type them: "-p DEVICE" is
-// "--port DEVICE", "-1" is "--cycles 1"; "-o FILE" is the report's output
-// ("report INPUT... -o FILE"), the same as "--report FILE".
+// "--port DEVICE", "-1" is "--cycles 1", "-B" mbpoll's big-endian word
+// order; "-o FILE" is the report's output ("report INPUT... -o FILE"), the
+// same as "--report FILE" (mbpoll's -o, the timeout, is -t here).
 struct ShortOption {
     const char *name;
     const char *longName;
-    const char *value;  // a fixed value, or nullptr when the next argument is it
+    const char *value;  // a fixed value (ignored by a flag), or nullptr when the next argument is it
 };
 
 const QList<ShortOption> &ShortOptions() {
     static const QList<ShortOption> table = {
-        {"-p", "--port", nullptr},    {"-b", "--baud", nullptr},   {"-P", "--parity", nullptr},
-        {"-t", "--timeout", nullptr}, {"-l", "--poll", nullptr},   {"-a", "--station", nullptr},
-        {"-1", "--cycles", "1"},      {"-o", "--report", nullptr},
+        {"-p", "--port", nullptr},      {"-b", "--baud", nullptr},   {"-P", "--parity", nullptr},
+        {"-t", "--timeout", nullptr},   {"-l", "--poll", nullptr},   {"-a", "--station", nullptr},
+        {"-1", "--cycles", "1"},        {"-o", "--report", nullptr}, {"-d", "--data-bits", nullptr},
+        {"-s", "--stop-bits", nullptr}, {"-R", "--rs485", ""},       {"-B", "--word-order", "high-first"},
+        {"-q", "--quiet", ""},
     };
     return table;
 }
@@ -219,6 +224,17 @@ int ApplyShortOption(HostOptions &options, const QStringList &arguments, int i) 
         return i + 2;
     }
     Fail(kExitUsage, QString("unknown option %1 (see --help)").arg(arguments[i]));
+}
+
+// A report is one HTML file; any other name is most likely mbpoll's -o
+// timeout typed out of habit ("-o 1"), which would leave a file named 1.
+void CheckReportName(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (path.isEmpty() || suffix == "html" || suffix == "htm") return;
+    Fail(kExitUsage,
+         QString("-o/--report %1: a report is an HTML file, its name ends in .html or .htm; the reply "
+                 "timeout is -t MS here (mbpoll's -o)")
+             .arg(path));
 }
 
 }  // namespace
@@ -254,6 +270,7 @@ HostOptions ParseOptions(const QStringList &arguments) {
     if ((options.appendLog || options.forceLog) && options.logFile.isEmpty())
         Fail(kExitUsage, QString("%1 needs --log FILE").arg(options.appendLog ? "--append" : "--force"));
     if (options.appendLog && options.forceLog) Fail(kExitUsage, "--append and --force exclude each other");
+    CheckReportName(options.reportFile);
     if (options.logFormat.isEmpty() && !options.logFile.isEmpty()) {
         const QString suffix = QFileInfo(options.logFile).suffix().toLower();
         options.logFormat = suffix == "json" || suffix == "jsonl" ? "json" : "csv";
@@ -309,15 +326,18 @@ QString UsageText() {
         "         --multi-station (with --tagged)  --tagged  --run-mode N (2, online)\n"
         "         --local-tag N (0)  --vars FILE (JSON variables)\n"
         "line:    -p, --port DEVICE  -b, --baud N (9600)\n"
-        "         -P, --parity none|even|odd|mark|space (none)  --data-bits 5..8 (8)\n"
-        "         --stop-bits 1|1.5|2 (1)  -t, --timeout MS (300)\n"
-        "         --rs485 (RTS on while sending)  --rts-delay MS (0, before and after a frame)\n"
+        "         -P, --parity none|even|odd|mark|space (none)  -d, --data-bits 5..8 (8)\n"
+        "         -s, --stop-bits 1|1.5|2 (1)  -t, --timeout MS (300)\n"
+        "         -R, --rs485 (RTS on while sending)  --rts-delay MS (0, before and after a frame)\n"
         "run:     --seconds S  --frames N  --cycles N (read passes)  -1 (= --cycles 1, poll once)\n"
         "         -l, --poll MS (0; the period from one read pass's start to the next)\n"
         "         --interval MS (400, watch refresh)\n"
         "values:  --format u16|s16|u32|s32|f32|hex|text (u16)  --hex (= --format hex)\n"
         "         --word-order low-first|high-first (low-first, for 32-bit values)\n"
+        "         -B (= --word-order high-first)\n"
         "         --full (watch lines with whole arrays)  --lines (read, once: a value a line)\n"
+        "         --timestamps (watch lines with the wall-clock time)\n"
+        "         -q, --quiet (station and summary lines on stderr, stdout the values only)\n"
         "         ranges: u16 0..65535, s16 -32768..32767, u32 0..4294967295,\n"
         "         s32 -2147483648..2147483647 (0x hex: the bits), f32 a finite float,\n"
         "         text printable ASCII (two characters a word, NUL shown as \\0)\n"
@@ -326,9 +346,9 @@ QString UsageText() {
         "         --log FILE (a row per read pass; CSV, or JSON lines for .json/.jsonl)\n"
         "         --log-format csv|json  --append (add to an existing log)  --force (replace it)\n"
         "         --trace FILE|- (every frame and reply, any subcommand)\n"
-        "         -o, --report FILE (the commissioning report, HTML, at the end of the run)\n"
+        "         -o, --report FILE.html (the commissioning report, HTML, at the end of the run)\n"
         "         --report-vars NAME,... (the variables it charts; default the first few)\n"
-        "         --version  -h, --help\n"
+        "         -V, --version  -h, --help\n"
         "\n"
         "values never read show as -, values not read again since a lost link or a\n"
         "dropped frame are marked stale.\n"

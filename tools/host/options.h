@@ -36,22 +36,24 @@ struct HostOptions {
     LineSettings line;
     QString varsFile;
     QString dumpFile;
-    QString summaryFile;   // the summary line also goes here, for scripts
-    QString logFile;       // one row of values per read cycle
-    QString logFormat;     // csv or json; empty: from the file's extension
-    bool appendLog = false;  // an existing log is added to
-    bool forceLog = false;   // an existing log is replaced
-    QString traceFile;     // trace lines of every exchange; "-" for stdout
-    QString reportFile;    // the commissioning report (HTML) written at the end
-    QStringList reportVars;  // the variables that the report charts; empty: the first few
-    double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
-    qint64 frames = 0;     // 0: no frame limit
-    qint64 cycles = 0;     // 0: no cycle limit
-    int intervalMs = 400;  // a refresh that does not beat in step with 500 ms blinks
-    int pollMs = 0;        // pause after each read cycle
-    ValueFormat format;    // of values without a format of their own
-    bool full = false;     // plain watch lines with whole arrays
-    bool lines = false;    // read and once: one value per line, led by its address
+    QString summaryFile;      // the summary line also goes here, for scripts
+    QString logFile;          // one row of values per read cycle
+    QString logFormat;        // csv or json; empty: from the file's extension
+    bool appendLog = false;   // an existing log is added to
+    bool forceLog = false;    // an existing log is replaced
+    QString traceFile;        // trace lines of every exchange; "-" for stdout
+    QString reportFile;       // the commissioning report (HTML) written at the end
+    QStringList reportVars;   // the variables that the report charts; empty: the first few
+    double seconds = 0;       // 0: no time limit (read, write, once: a default limit)
+    qint64 frames = 0;        // 0: no frame limit
+    qint64 cycles = 0;        // 0: no cycle limit
+    int intervalMs = 400;     // a refresh that does not beat in step with 500 ms blinks
+    int pollMs = 0;           // pause after each read cycle
+    ValueFormat format;       // of values without a format of their own
+    bool full = false;        // plain watch lines with whole arrays
+    bool lines = false;       // read and once: one value per line, led by its address
+    bool quiet = false;       // station and summary lines on stderr: stdout holds the values only
+    bool timestamps = false;  // plain watch lines carry the wall-clock time
     QString command;
     QStringList arguments;
 };

@@ -17,14 +17,17 @@
 namespace velmora_host {
 namespace {
 
-QString Hex(const QByteArray &bytes) { return bytes.isEmpty() ? QString("-") : QString::fromLatin1(bytes.toHex(' ')); }
+QString Hex(const QByteArray &bytes) {
+    return bytes.isEmpty() ? QString("-") : QString::fromLatin1(bytes.toHex(' '));
+}
 
 void OpenOrFail(QFile &file, const QString &path, const char *option, bool append = false) {
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
     const bool opened =
         path == "-" ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(path), file.open(mode));
-    if (!opened) Fail(kExitUsage, QString("%1 %2: cannot be written: %3").arg(option, path, file.errorString()));
+    if (!opened)
+        Fail(kExitUsage, QString("%1 %2: cannot be written: %3").arg(option, path, file.errorString()));
 }
 
 // RFC 4180: a cell with a comma, a quote or a line break is quoted, its quotes doubled.
@@ -44,16 +47,21 @@ bool IsText(const HostVariable &variable) {
     return !IsBitArea(variable.area) && variable.format.format == Format::Text;
 }
 
-// A shown value as a log keeps it: text without its display quotes, empty for "-".
+bool IsHex(const HostVariable &variable) {
+    return !IsBitArea(variable.area) && variable.format.format == Format::Hex;
+}
+
+// A shown value as a log keeps it: text without its display quotes, hex
+// marked 0x (a spreadsheet would read "0010" as the number 10), empty for "-".
 QString LoggedValue(const QString &shown, const HostVariable &variable) {
     if (shown == "-") return QString();
+    if (IsHex(variable)) return "0x" + shown;
     return IsText(variable) ? shown.mid(1, shown.size() - 2) : shown;
 }
 
 QJsonValue JsonValueOf(const QString &shown, const HostVariable &variable) {
     if (shown == "-") return QJsonValue();
-    if (IsText(variable) || (!IsBitArea(variable.area) && variable.format.format == Format::Hex))
-        return QJsonValue(LoggedValue(shown, variable));
+    if (IsText(variable) || IsHex(variable)) return QJsonValue(LoggedValue(shown, variable));
     return QJsonValue(shown.toDouble());
 }
 
@@ -126,7 +134,8 @@ Tracer::Tracer(const QString &path, CommLoop &loop) {
                   .arg(bytes.size())
                   .arg(Hex(bytes)));
     });
-    loop.OnLinkEvent([this](const QString &event) { Write(QString("%1 t=%2").arg(event, WallClockText(WallClockUs()))); });
+    loop.OnLinkEvent(
+        [this](const QString &event) { Write(QString("%1 t=%2").arg(event, WallClockText(WallClockUs()))); });
     loop.OnPass([this](const PassRecord &pass) { Write(PassLine(pass)); });
     loop.OnLate([this](int station) { Write(LateLine(station)); });
 }

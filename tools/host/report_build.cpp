@@ -182,7 +182,7 @@ QVector<PassEvent> PassesOf(const RunRecord &record) {
 
 QJsonObject Passes(const RunRecord &record) {
     const QVector<PassEvent> passes = PassesOf(record);
-    const int count = record.passes.isEmpty() ? record.rowTimes.size() : record.passes.size();
+    const int count = record.passes.isEmpty() ? record.LogRows() : record.passes.size();
     QJsonObject result{{"count", count}, {"fromLog", record.passes.isEmpty()}};
     if (passes.isEmpty()) return result;
     QJsonArray t, ms, line;

@@ -24,8 +24,8 @@ int RunReport(const HostOptions &options) {
     PrintLine(QString("report %1: %2 frames, %3 passes, %4 log rows, %5 late replies, %6 link losses")
                   .arg(output)
                   .arg(record.exchanges.size())
-                  .arg(record.passes.isEmpty() ? record.rowTimes.size() : record.passes.size())
-                  .arg(record.rowTimes.size())
+                  .arg(record.passes.isEmpty() ? record.LogRows() : record.passes.size())
+                  .arg(record.LogRows())
                   .arg(record.late.size())
                   .arg(std::count_if(record.links.cbegin(), record.links.cend(),
                                      [](const LinkEvent &event) { return event.lost; })));

@@ -208,6 +208,7 @@ void AddLinkLossRows(RunRecord *record) {
             std::upper_bound(record->rowTimes.cbegin(), record->rowTimes.cend(), event.atUs) -
             record->rowTimes.cbegin());
         record->rowTimes.insert(at, event.atUs);
+        ++record->linkLossRows;
         for (ValueColumn &column : record->columns) {
             const bool before = at > 0 && column.states[at - 1] != ValueState::kNotRead;
             column.values.insert(at, before ? column.values[at - 1] : 0.0);

@@ -67,7 +67,8 @@ struct RunRecord {
     QVector<PassEvent> passes;
     QVector<LateEvent> late;
     QVector<LinkEvent> links;
-    QVector<qint64> rowTimes;  // one per value log row
+    QVector<qint64> rowTimes;  // one per value log row, and one per link loss (its values stale)
+    int linkLossRows = 0;      // of rowTimes, those added at link losses
     QList<ValueColumn> columns;
     QMap<QString, QString> summary;  // the host's own summary line, when the trace has it
     qint64 startUs = -1;
@@ -81,6 +82,8 @@ struct RunRecord {
         if (startUs < 0 || us < startUs) startUs = us;
         if (us > endUs) endUs = us;
     }
+    // The rows that the logs had: the read passes they tell of.
+    int LogRows() const { return static_cast<int>(rowTimes.size()) - linkLossRows; }
     QString Setting(const QString &key) const {
         for (const auto &[name, value] : settings)
             if (name == key) return value;

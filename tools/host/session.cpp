@@ -3,6 +3,7 @@
 
 #include "tools/host/host_error.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -127,11 +128,15 @@ QList<HostVariable> Session::VariableArguments(const QStringList &arguments) {
         if (parts.size() < 2 || parts.size() > 4)
             Fail(kExitUsage, where + ": needs the form AREA:ADDRESS[:COUNT][:FORMAT], such as 7:40:2:f32");
         ValueFormat format = options.format;
-        if (parts.size() > 2 && ParseFormat(parts.last(), &format.format)) parts.removeLast();
+        const bool ownFormat = parts.size() > 2 && ParseFormat(parts.last(), &format.format);
+        if (ownFormat) parts.removeLast();
         if (parts.size() > 3)
             Fail(kExitUsage,
                  QString("%1: \"%2\" is not a format (%3)").arg(where, parts.last(), FormatNames()));
         const int area = AreaArgument(parts[0]);
+        // The one rule of the variables file too: a bit is 0 or 1, whatever is asked.
+        if (IsBitArea(area) && ownFormat)
+            Fail(kExitUsage, where + ": bit areas take no format, their points are 0 or 1");
         if (IsBitArea(area)) format = ValueFormat();
         const int count = parts.size() > 2 ? CountArgument(parts[2]) : WordsPerValue(format.format);
         const HostVariable variable = MakeRange(area, parts[1], count, argument, format);
@@ -152,11 +157,26 @@ void Session::LoadVariablesAndOpenLink() {
                     "answers whatever its station")
                 .arg(options.driver.station));
     }
-    link = std::make_unique<SerialLink>(options.line, StopRequested);
+    OpenLink();
     loop = std::make_unique<CommLoop>(driver, *link, options.pollMs);
     loop->OnLinkEvent([](const QString &event) { PrintError(event); });
     loop->OnPass([this](const PassRecord &) { AdviseOnPass(); });
     if (!options.traceFile.isEmpty()) tracer = std::make_unique<Tracer>(options.traceFile, *loop);
+}
+
+// A bare name is a device in /dev to the serial port; a link of that name in
+// the current folder (a simulator's --link plc) is worth the hint.
+void Session::OpenLink() {
+    try {
+        link = std::make_unique<SerialLink>(options.line, StopRequested);
+    } catch (const HostError &error) {
+        const QString &port = options.line.port;
+        if (error.exitCode != kExitPort || port.contains('/') || !QFileInfo::exists(port)) throw;
+        Fail(error.exitCode,
+             QString("%1; a bare name is looked for in /dev: for the %2 in the current folder "
+                     "give --port ./%2")
+                 .arg(error.message, port));
+    }
 }
 
 void Session::AnnounceDriver() {
@@ -247,7 +267,9 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     }
 }
 
-RangeValues Session::Values(const HostVariable &range) const { return ReadRange(driver, loop->States(), range); }
+RangeValues Session::Values(const HostVariable &range) const {
+    return ReadRange(driver, loop->States(), range);
+}
 
 void Session::WriteDump(const QList<HostVariable> &extra) {
     if (options.dumpFile.isEmpty()) return;
@@ -263,10 +285,18 @@ void Session::WriteDump(const QList<HostVariable> &extra) {
 }
 
 void Session::PrintSummary() {
-    for (const QString &line : loop->StationLines()) PrintLine(line);
+    // With --quiet they go to stderr as they stand, for a script that keeps stdout for the values.
+    const auto print = [this](const QString &text) {
+        if (!options.quiet) return PrintLine(text);
+        const QByteArray bytes = text.toLocal8Bit() + '\n';
+        fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        fflush(stderr);
+    };
+    for (const QString &line : loop->StationLines()) print(line);
     const QString line = loop->SummaryLine();
-    PrintLine(line);
-    if (tracer && options.traceFile != "-") tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
+    print(line);
+    if (tracer && options.traceFile != "-")
+        tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();
     if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;
@@ -282,15 +312,38 @@ void Session::WriteReport() {
     if (report) report->Write(options.reportFile, loop->SummaryLine());
 }
 
+namespace {
+
+// After a lost link: which values are still stale at the end, or that every
+// one was read again since.
+QString StaleNote(const Session &session, const QList<HostVariable> &extra) {
+    QStringList stale;
+    for (const HostVariable &range : session.variables + extra)
+        if (session.Values(range).stale) stale << range.name;
+    if (stale.isEmpty()) return "every value was read again since";
+    const QString more =
+        stale.size() > kNamesTold ? QString(" and %1 more").arg(stale.size() - kNamesTold) : "";
+    return QString("%1%2 %3 stale until read again")
+        .arg(QStringList(stale.mid(0, kNamesTold)).join(", "), more, stale.size() == 1 ? "is" : "are");
+}
+
+}  // namespace
+
 int Finish(Session &session, int exitCode, const QString &error, const QList<HostVariable> &extra) {
     session.WriteDump(extra);
     session.PrintSummary();
     session.WriteReport();
     if (!error.isEmpty()) PrintError(error);
+    // A failed run that had no reply accepted at all says what to check,
+    // unless its message already does.
+    const QString advice = session.NothingAcceptedAdvice();
+    if (exitCode == kExitCommFailed && !advice.isEmpty() && !error.contains(advice.section(": ", 1)))
+        PrintError(advice);
     const int losses = session.loop->LinkLosses();
     if (exitCode == kExitOk && losses > 0) {
-        PrintError(QString("the link was lost %1 time(s) during the run; values read before are stale until read again")
-                       .arg(losses));
+        PrintError(QString("the link was lost %1 time(s) during the run; %2")
+                       .arg(losses)
+                       .arg(StaleNote(session, extra)));
         return kExitLinkLost;
     }
     return exitCode;

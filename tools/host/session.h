@@ -82,6 +82,8 @@ public:
 private:
     HostVariable MakeRange(int area, const QString &typedAddress, int count, const QString &name,
                            const ValueFormat &format);
+    // The serial link of --port (kExitPort).
+    void OpenLink();
     bool LimitReached() const;
     // Tells once what to check when nothing is accepted for a while, and
     // when values stay unread while other frames are accepted.
@@ -106,6 +108,7 @@ int Finish(Session &session, int exitCode, const QString &error = QString(),
 int FinishLoopRun(Session &session);
 
 // The message and exit code of a run that did not reach its end.
-int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra = {});
+int FinishUnended(Session &session, Session::End end, const QString &what,
+                  const QList<HostVariable> &extra = {});
 
 }  // namespace velmora_host

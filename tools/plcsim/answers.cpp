@@ -56,11 +56,9 @@ QByteArray WriteAck(quint8 h2, quint8 h3) {
 }
 
 // A read of whole words: bit areas by their bytes, word areas high byte first.
-// Bit areas answer up to one spare word past their end, read as zeros: the
-// driver's whole-word reads of an area's last bytes ask for one word more.
+// A read that runs past the area's end gets no answer, as from a PLC.
 QByteArray ReadWords(const Memory &mem, int area, qint64 startWord, qint64 words, quint8 h2, quint8 h3) {
-    const qint64 limit = AreaBytes(area) + (IsBitArea(area) ? kSpareBitAreaWords * kBytesPerWord : 0);
-    if (!InArea(startWord * kBytesPerWord, words * kBytesPerWord, limit)) return {};
+    if (!InArea(startWord * kBytesPerWord, words * kBytesPerWord, AreaBytes(area))) return {};
     return ReadReply(mem, area, startWord * kBytesPerWord, words * kBytesPerWord, h2, h3);
 }
 

@@ -72,7 +72,7 @@ public:
     static int frameSize(const QByteArray &buffer, bool tagged);
 
     // The bytes that the last answered frame read (byteCount 0 when it was
-    // no read), in Memory::byte units; they may run one word past a bit area.
+    // no read), in Memory::byte units; always inside the area.
     struct ReadRange {
         int station = 0;
         int area = 0;

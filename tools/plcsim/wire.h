@@ -20,7 +20,6 @@ inline constexpr int kPointsPerWord = 16;
 inline constexpr int kBytesPerWord = 2;
 inline constexpr int kByteMask = 0xFF;
 inline constexpr int kLargestWordArea = 33280;
-inline constexpr int kSpareBitAreaWords = 1;
 
 // PLC frames: start byte, field offsets and the two frame kinds' type bytes.
 inline constexpr quint8 kStartByte = 0x7E;

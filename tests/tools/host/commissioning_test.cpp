@@ -3,6 +3,7 @@
 // a long reply timeout holds up neither Ctrl-C nor the display, a port in use
 // is named, and a pseudo-terminal's missing line settings are told once.
 #include "tests/tools/host/host_fixture.h"
+#include "tests/tools/host/small_terminal.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,7 +34,8 @@ using NeverRead = HostTest;
 TEST_F(NeverRead, ValuesShowAsNotReadInLinesAndDump) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed), "--drop", "1"});
     ASSERT_TRUE(simulator.Ready());
-    const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 2), Entry("bits", 0, 2, "3", 3)});
+    const QString vars =
+        WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 2), Entry("bits", 0, 2, "3", 3)});
     const QString dumpPath = Dir() + "/host.dump";
     const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--frames", "2", "--retry-limit", "0",
                                             "--interval", "50", "--dump", dumpPath} +
@@ -61,12 +63,16 @@ class GivenUpRead : public HostTest, public testing::WithParamInterface<GivenUpC
 TEST_P(GivenUpRead, EndsAtOnceWithoutValues) {
     Simulator simulator(Dir(), "plc", {"--drop", "1"});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost(GetParam().arguments + QStringList{"--retry-limit", "1"} + Line(simulator, 50));
+    const HostRun run =
+        RunHost(GetParam().arguments + QStringList{"--retry-limit", "1"} + Line(simulator, 50));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, kExitCommFailed) << run.err.toStdString();
     EXPECT_EQ(RowValues(run.out), QVector<quint16>{}) << run.out.join('\n').toStdString();
     EXPECT_EQ(run.summary.value("frames"), 2);
     EXPECT_TRUE(run.err.contains("given up")) << run.err.toStdString();
+    // Nothing answered at all: the first-contact hint says what to check.
+    EXPECT_TRUE(run.err.contains("no reply accepted after 2 frame(s): check the frame family"))
+        << run.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, GivenUpRead,
@@ -82,12 +88,14 @@ TEST_F(ReadEnd, ComesWhenTheRangesOwnFramesAreAnswered) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator.Ready());
     QStringList entries;
-    for (int i = 0; i < 10; ++i) entries << Entry(QString("p%1").arg(i), 0, 9, QString::number(0x40 * i, 16), 4);
+    for (int i = 0; i < 10; ++i)
+        entries << Entry(QString("p%1").arg(i), 0, 9, QString::number(0x40 * i, 16), 4);
     const QString vars = WriteVariables(Dir(), "v.json", entries);
     const HostRun run =
         RunHost(QStringList{"read", "7", "0", "2", "--vars", vars, "--block-limit", "4"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.summary.value("frames"), 1);
+    // One block settled (answered, or resent until answered): not the cycle's ten.
+    EXPECT_EQ(run.summary.value("frames") - run.summary.value("retries"), 1);
     plcsim::Memory memory;
     memory.fill(kFillSeed);
     EXPECT_EQ(RowValues(run.out), (QVector<quint16>{memory.word(7, 0), memory.word(7, 1)}));
@@ -99,7 +107,8 @@ using LostLink = HostTest;
 // the values read before stand marked stale, and the run's exit code says
 // that the link was lost.
 TEST_F(LostLink, MarksValuesStaleAndEndsWithItsExitCode) {
-    auto simulator = std::make_unique<Simulator>(Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed)});
+    auto simulator =
+        std::make_unique<Simulator>(Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator->Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
     QProcess host;
@@ -111,6 +120,29 @@ TEST_F(LostLink, MarksValuesStaleAndEndsWithItsExitCode) {
     EXPECT_TRUE(LineArrives(host, "(stale)")) << "no value marked stale";
     ASSERT_TRUE(Interrupt(host));
     EXPECT_EQ(host.exitCode(), kExitLinkLost);
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(errors.contains("the link was lost 1 time(s) during the run; word is stale until read again"))
+        << errors.toStdString();
+}
+
+// The line comes back and every value is read again: the run still ends
+// with the lost link's exit code, but calls nothing stale.
+TEST_F(LostLink, EndsWithoutAStaleWarningOnceEveryValueIsReadAgain) {
+    auto first = std::make_unique<Simulator>(Dir(), "plc", QStringList{"--max-frames", "20"});
+    ASSERT_TRUE(first->Ready());
+    QProcess host;
+    StartHost(host,
+              QStringList{"watch", "7:0", "7:100:4", "--frames", "60", "--interval", "60000"} + Line(*first));
+    first->WaitForEnd(kWaitMs, &host);
+    Simulator second(Dir(), "plc", {});
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(host.waitForFinished(kWaitMs));
+    EXPECT_EQ(host.exitCode(), kExitLinkLost);
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(
+        errors.contains("the link was lost 1 time(s) during the run; every value was read again since"))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains("stale until read again")) << errors.toStdString();
 }
 
 struct InterruptCase {
@@ -127,9 +159,9 @@ TEST_P(InterruptedRun, SaysSoAndEndsWithItsExitCode) {
     HandPlc plc;
     ASSERT_TRUE(plc.Ready());
     QProcess host;
-    StartHost(host, GetParam().arguments + QStringList{"--port", plc.Path(), "--timeout",
-                                                        QString::number(kLongTimeoutMs)});
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    StartHost(host, GetParam().arguments +
+                        QStringList{"--port", plc.Path(), "--timeout", QString::number(kLongTimeoutMs)});
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     ASSERT_TRUE(Interrupt(host)) << "Ctrl-C did not end the host";
     EXPECT_EQ(host.exitCode(), kExitInterrupted);
     EXPECT_TRUE(QString::fromLocal8Bit(host.readAllStandardError()).contains(": interrupted"));
@@ -156,8 +188,9 @@ TEST_P(SilentDriver, IsNamedAndEndsTheRun) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
-    const HostRun run = RunHost(GetParam().arguments + QStringList{"--vars", vars, "--lib", VELMORA_SILENT_DRIVER_PATH} +
-                                Line(simulator));
+    const HostRun run =
+        RunHost(GetParam().arguments + QStringList{"--vars", vars, "--lib", VELMORA_SILENT_DRIVER_PATH} +
+                Line(simulator));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, kExitCommFailed);
     EXPECT_TRUE(run.err.contains(GetParam().message)) << run.err.toStdString();
@@ -182,7 +215,7 @@ TEST_F(LongTimeout, DoesNotHoldTheDisplay) {
     QProcess host;
     StartHost(host, {"watch", "--vars", vars, "--interval", "100", "--port", plc.Path(), "--timeout",
                      QString::number(kLongTimeoutMs)});
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     int lines = 0;
     while (lines < 3 && LineArrives(host, "watch t=")) ++lines;
     EXPECT_EQ(lines, 3) << "the display waited for the reply";
@@ -226,7 +259,8 @@ class PseudoTerminalSetting : public HostTest, public testing::WithParamInterfac
 // Settings that a pseudo-terminal cannot take are told once, and the run goes on.
 TEST_P(PseudoTerminalSetting, IsToldOnceAndTheRunGoesOn) {
     const SettingCase &setting = GetParam();
-    Simulator simulator(Dir(), "plc", setting.simulatorOptions + QStringList{"--fill", QString::number(kFillSeed)});
+    Simulator simulator(Dir(), "plc",
+                        setting.simulatorOptions + QStringList{"--fill", QString::number(kFillSeed)});
     ASSERT_TRUE(simulator.Ready());
     const HostRun run =
         RunHost(QStringList{"read", "7", "0", "2", "--port", simulator.Port()} + setting.hostOptions);
@@ -250,75 +284,29 @@ TEST_P(PseudoTerminalSetting, IsToldOnceAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, PseudoTerminalSetting,
     testing::Values(
-        SettingCase{"SevenDataBitsEvenParity", {"--data-bits", "7", "--parity", "even"},
+        SettingCase{"SevenDataBitsEvenParity",
                     {"--data-bits", "7", "--parity", "even"},
-                    "is a pseudo-terminal and takes no 7 data bits, even parity; going on without", ""},
-        SettingCase{"OneAndAHalfStopBits", {"--stop-bits", "1.5"}, {"--stop-bits", "1.5"}, "",
+                    {"--data-bits", "7", "--parity", "even"},
+                    "is a pseudo-terminal and takes no 7 data bits, even parity; going on without",
+                    ""},
+        SettingCase{"OneAndAHalfStopBits",
+                    {"--stop-bits", "1.5"},
+                    {"--stop-bits", "1.5"},
+                    "",
                     "takes no 1.5 stop bits"},
-        SettingCase{"BaudWithoutTermiosSpeed", {"--baud", "250000"}, {"--baud", "250000"}, "",
+        SettingCase{"BaudWithoutTermiosSpeed",
+                    {"--baud", "250000"},
+                    {"--baud", "250000"},
+                    "",
                     "takes no 250000 baud"},
-        SettingCase{"Rs485DirectionControl", {"--rs485", "--rts-delay", "1"}, {},
-                    "is a pseudo-terminal and has no RTS line; --rs485 goes on without it", ""}),
+        SettingCase{"Rs485DirectionControl",
+                    {"--rs485", "--rts-delay", "1"},
+                    {},
+                    "is a pseudo-terminal and has no RTS line; --rs485 goes on without it",
+                    ""}),
     [](const testing::TestParamInfo<SettingCase> &info) { return info.param.label; });
 
-// velmora-host on a terminal of a given size: a pseudo-terminal whose window
-// the test sets, read until the live table has been drawn a few times.
-class SmallTerminal {
-public:
-    SmallTerminal(const QStringList &arguments, int rows, int columns) {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        QList<QByteArray> words{VELMORA_HOST_PATH, "--lib", VELMORA_LIBRARY_PATH};
-        for (const QString &argument : arguments) words << argument.toLocal8Bit();
-        std::vector<char *> argv;
-        for (QByteArray &word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        child = forkpty(&master, nullptr, nullptr, &size);
-        if (child == 0) {
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~SmallTerminal() {
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-    SmallTerminal(const SmallTerminal &) = delete;
-    SmallTerminal &operator=(const SmallTerminal &) = delete;
-
-    // The screens drawn until `screens` of them are complete: what stands
-    // between one "cursor home" and the next.
-    QStringList Screens(int screens) {
-        QByteArray output;
-        while (output.count("\x1b[H") <= screens) {
-            pollfd polled{master, POLLIN, 0};
-            if (poll(&polled, 1, kWaitMs) != 1) break;
-            char bytes[4096];
-            const ssize_t got = read(master, bytes, sizeof bytes);
-            if (got <= 0) break;
-            output.append(bytes, static_cast<int>(got));
-        }
-        QStringList drawn = QString::fromLocal8Bit(output).split("\x1b[H");
-        drawn.removeFirst();  // before the first: the screen's clearing
-        if (!drawn.isEmpty()) drawn.removeLast();  // the one being drawn
-        return drawn;
-    }
-
-private:
-    int master = -1;
-    pid_t child = -1;
-};
-
 using LiveTable = HostTest;
-
-// The lines of a drawn screen, up to where it clears the rest.
-QStringList ScreenLines(const QString &screen) {
-    return QString(screen.section("\x1b[J", 0, 0)).remove("\x1b[K").remove('\r').split('\n');
-}
 
 // Twenty variables on a terminal of 12 rows and 60 columns: the table keeps
 // to the window, never more lines than rows (so it never scrolls), the
@@ -327,7 +315,8 @@ TEST_F(LiveTable, FitsTheTerminal) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     QStringList entries;
-    for (int i = 0; i < 20; ++i) entries << Entry(QString("variable%1").arg(i), 0, 7, QString::number(i, 16), 1);
+    for (int i = 0; i < 20; ++i)
+        entries << Entry(QString("variable%1").arg(i), 0, 7, QString::number(i, 16), 1);
     const QString vars = WriteVariables(Dir(), "v.json", entries);
     constexpr int kRows = 12;
     constexpr int kColumns = 60;
@@ -340,7 +329,12 @@ TEST_F(LiveTable, FitsTheTerminal) {
         EXPECT_LE(lines.size(), kRows) << screen.toStdString();
         for (const QString &line : lines) EXPECT_LT(line.size(), kColumns) << line.toStdString();
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d s  link up  late 0  velmora-host watch").match(lines.first()).hasMatch())
+        // Before the first reply the port is merely open; how soon that
+        // comes is the machine's affair.
+        EXPECT_TRUE(
+            QRegularExpression("^\\d+\\.\\d s  (link up|port open, no reply yet)  late 0  velmora-host watch")
+                .match(lines.first())
+                .hasMatch())
             << screen.toStdString();
         EXPECT_TRUE(lines.last().contains("more lines")) << screen.toStdString();
     }
@@ -371,35 +365,39 @@ TEST_F(LiveTable, KeepsTheLastWarningInSight) {
 TEST_F(LiveTable, UsesTheWidthForArraysAndNames) {
     Simulator simulator(Dir(), "plc", {"--fill", "1"});
     ASSERT_TRUE(simulator.Ready());
-    const QString vars = WriteVariables(
-        Dir(), "v.json", {Entry("inputs", 0, 0, "0", 16), Entry("a_rather_long_variable_name", 0, 7, "0", 12)});
-    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100"} + Line(simulator), 40, 120);
+    const QString vars =
+        WriteVariables(Dir(), "v.json",
+                       {Entry("inputs", 0, 0, "0", 16), Entry("a_rather_long_variable_name", 0, 7, "0", 12)});
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100"} + Line(simulator), 40,
+                           120);
     const QStringList screens = terminal.Screens(3);
     ASSERT_FALSE(screens.isEmpty());
     const QStringList lines = ScreenLines(screens.last());
     const QStringList inputs = lines.filter(QRegularExpression("^inputs "));
     ASSERT_EQ(inputs.size(), 1) << screens.last().toStdString();
-    EXPECT_TRUE(QRegularExpression(" ([01],){15}[01]$").match(inputs[0]).hasMatch()) << inputs[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(" ([01],){15}[01]$").match(inputs[0]).hasMatch())
+        << inputs[0].toStdString();
     const QStringList named = lines.filter(QRegularExpression("^a_rather_long_v~ "));
     ASSERT_EQ(named.size(), 1) << screens.last().toStdString();
     EXPECT_TRUE(QRegularExpression(" (\\d+,){11}\\d+$").match(named[0]).hasMatch()) << named[0].toStdString();
 }
 
 // Against a simulator without --baud the table's line time comparison says
-// that the line is unpaced (64 words need over half a second at 2400 baud).
+// that the line is unpaced (64 words need about five seconds at 300 baud,
+// far more than a pseudo-terminal takes, loaded or not).
 TEST_F(LiveTable, SaysWhenTheLineIsUnpaced) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
-    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100", "--port", simulator.Port(),
-                                       "--baud", "2400", "--timeout", "5000"},
+    SmallTerminal terminal(QStringList{"watch", "--vars", vars, "--interval", "100", "--port",
+                                       simulator.Port(), "--baud", "300", "--timeout", "5000"},
                            40, 200);
     const QStringList screens = terminal.Screens(3);
     ASSERT_FALSE(screens.isEmpty());
     const QStringList passes = ScreenLines(screens.last()).filter(QRegularExpression("^read passes [1-9]"));
     ASSERT_EQ(passes.size(), 1) << screens.last().toStdString();
     EXPECT_TRUE(passes[0].contains("; the bytes need "));
-    EXPECT_TRUE(passes[0].endsWith(", but the line is unpaced: the replies come faster than 2400 baud allows"))
+    EXPECT_TRUE(passes[0].endsWith(", but the line is unpaced: the replies come faster than 300 baud allows"))
         << passes[0].toStdString();
 }
 
@@ -413,9 +411,9 @@ TEST_F(FrameRate, IsThatOfTheLastSeconds) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--poll", "30000", "--interval", "12000",
-                                            "--seconds", "12.5"} +
-                                Line(simulator));
+    const HostRun run = RunHost(
+        QStringList{"watch", "--vars", vars, "--poll", "30000", "--interval", "12000", "--seconds", "12.5"} +
+        Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList rates;
     for (const QString &line : run.out) {
@@ -448,21 +446,22 @@ TEST_F(FullLines, CarryWholeArrays) {
 
 using LastBlock = HostTest;
 
-// Each exchange takes a third of the refresh interval, so a refresh falls due
-// as the run's last frame goes out. The plain lines then show the final block
+// Each exchange takes a seventh of the refresh interval, so a refresh falls
+// due as the run's eighth and last frame goes out. The plain lines then show the final block
 // once: none with the counts of the moment before it.
 TEST_F(LastBlock, IsPrintedOnce) {
     constexpr int kTurnaroundMs = 200;
-    constexpr int kIntervalMs = 3 * kTurnaroundMs;
-    constexpr int kFrames = 4;
+    constexpr int kFrames = 8;
+    // Due as the last frame goes out; that exchange would have to last the
+    // whole interval, six turnarounds more than it takes, to be shown.
+    constexpr int kIntervalMs = (kFrames - 1) * kTurnaroundMs;
     Simulator simulator(Dir(), "plc", {"--turnaround", QString::number(kTurnaroundMs)});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
     for (const char *limit : {"--frames", "--cycles"}) {
-        const HostRun run =
-            RunHost(QStringList{"watch", "--vars", vars, limit, QString::number(kFrames), "--interval",
-                                QString::number(kIntervalMs)} +
-                    Line(simulator, kWaitMs));
+        const HostRun run = RunHost(QStringList{"watch", "--vars", vars, limit, QString::number(kFrames),
+                                                "--interval", QString::number(kIntervalMs)} +
+                                    Line(simulator, kWaitMs));
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QStringList blocks = run.out.filter(QRegularExpression("^watch t=\\S+ station="));
         ASSERT_FALSE(blocks.isEmpty()) << limit;

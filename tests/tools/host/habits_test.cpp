@@ -28,6 +28,66 @@ TEST_F(Habits, ShortOptionsStandForTheLongOnes) {
     EXPECT_TRUE(unknown.err.contains("unknown option -x")) << unknown.err.toStdString();
 }
 
+// mbpoll's letters where they mean the same here: -d data bits, -s stop
+// bits, -R RS-485 direction control, -B the high word first, -V version.
+TEST_F(Habits, MbpollsLineLettersStandForTheLongOptions) {
+    Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(simulator.Ready());
+    const QStringList read{"read", "7", "0", "4", "--format", "u32", "-p", simulator.Port(), "-t", "3000"};
+    const HostRun shortly = RunHost(read + QStringList{"-B", "-d", "8", "-s", "2", "-R"});
+    const HostRun longly = RunHost(
+        read + QStringList{"--word-order", "high-first", "--data-bits", "8", "--stop-bits", "2", "--rs485"});
+    ASSERT_EQ(shortly.exitCode, 0) << shortly.err.toStdString();
+    ASSERT_EQ(longly.exitCode, 0) << longly.err.toStdString();
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    const quint32 first = quint32(memory.word(7, 0)) << 16 | memory.word(7, 1);
+    EXPECT_TRUE(shortly.out.first().startsWith(QString("7:0x0  %1 ").arg(first)))
+        << shortly.out.first().toStdString();
+    EXPECT_EQ(shortly.out.first(), longly.out.first());
+    EXPECT_EQ(shortly.err, longly.err);  // the pseudo-terminal's word on RTS, the same for -R and --rs485
+    EXPECT_TRUE(shortly.err.contains("has no RTS line")) << shortly.err.toStdString();
+    const HostRun version = RunHost({"-V"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.value(0), RunHost({"--version"}).out.value(0));
+    EXPECT_TRUE(version.out.value(0).startsWith("velmora-host ")) << version.out.value(0).toStdString();
+}
+
+// -q leaves stdout to the values: the station and summary lines go to
+// stderr as they stand, so that a script still finds them there.
+TEST_F(Habits, QuietKeepsStdoutForTheValues) {
+    Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(simulator.Ready());
+    for (const char *quiet : {"-q", "--quiet"}) {
+        const HostRun run = RunHost(QStringList{"read", "7", "0", "2", quiet} + Line(simulator));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        plcsim::Memory memory;
+        memory.fill(kFillSeed);
+        EXPECT_EQ(run.out, QStringList{QString("7:0x0  %1 %2").arg(memory.word(7, 0)).arg(memory.word(7, 1))})
+            << quiet << ": " << run.out.join('\n').toStdString();
+        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(said.filter(QRegularExpression("^station 0 frames=\\d+ ")).size(), 1)
+            << run.err.toStdString();
+        EXPECT_EQ(said.filter(QRegularExpression("^summary frames=\\d+ ")).size(), 1)
+            << run.err.toStdString();
+    }
+}
+
+// --timestamps puts the wall-clock time beside the run time on every plain
+// watch line, the form of the logs and the trace.
+TEST_F(Habits, TimestampsStandOnEveryPlainWatchLine) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun run =
+        RunHost(QStringList{"watch", "7:0", "2:0:3", "--cycles", "2", "--timestamps"} + Line(simulator));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.filter(QRegularExpression("^watch "));
+    ASSERT_GE(lines.size(), 2) << run.out.join('\n').toStdString();
+    static const QRegularExpression stamped(
+        "^watch t=\\d+\\.\\d time=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} (station=0 |7:0=)");
+    for (const QString &line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+}
+
 // Variables typed as AREA:ADDRESS[:COUNT][:FORMAT], 0x marks included.
 TEST_F(Habits, VariablesOnTheCommandLineAreRead) {
     Simulator simulator(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
@@ -81,8 +141,24 @@ TEST_F(Habits, PollOnceGivesAVerdictOnADeadLine) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.summary.value("cycles"), 1);
     EXPECT_EQ(run.summary.value("frames"), 2);
+    // No reply timed is no response time, not one of 0 ms.
+    EXPECT_TRUE(run.out.last().contains(" resp_min_ms=- resp_mean_ms=- resp_max_ms=- "))
+        << run.out.last().toStdString();
     EXPECT_TRUE(run.err.contains("no reply was accepted")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("check the frame family")) << run.err.toStdString();
+}
+
+// "-p plc" names /dev/plc to the serial port; a simulator's link plc in the
+// current folder gets the hint to say ./plc, which then works.
+TEST_F(Habits, ABareLinkNameGetsTheHintOfItsPath) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun bare = RunHost({"read", "7", "0", "1", "-p", "plc", "-t", "200"}, kWaitMs, Dir());
+    EXPECT_EQ(bare.exitCode, 4);
+    EXPECT_TRUE(bare.err.contains("does not open")) << bare.err.toStdString();
+    EXPECT_TRUE(bare.err.contains("give --port ./plc")) << bare.err.toStdString();
+    const HostRun dotted = RunHost({"read", "7", "0", "1", "-p", "./plc", "-t", "200"}, kWaitMs, Dir());
+    EXPECT_EQ(dotted.exitCode, 0) << dotted.err.toStdString();
 }
 
 // A copied host loads the library copied beside it, and says which.

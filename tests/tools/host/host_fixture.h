@@ -14,6 +14,9 @@ namespace host_test {
 
 constexpr quint32 kFillSeed = 4711;
 constexpr int kHighAddressBase = 0x8000;  // areas 3 and 8 are addressed from text 8000
+// A reply timeout that no reply of a pseudo-terminal misses on a loaded
+// machine, for tests whose frames must all be answered the first time.
+constexpr int kPatientTimeoutMs = 3000;
 
 // How one frame family is set up on both sides, and which memory it reads.
 struct FrameFamily {
@@ -53,8 +56,9 @@ protected:
     QString Dir() const { return scratch.path(); }
 
     // Line options for a pseudo-terminal: the baud rate only sets the timeout's
-    // line-time share, the reply timeout is short since a pty answers at once.
-    static QStringList Line(const Simulator &simulator, int timeoutMs = 200) {
+    // line-time share. A pty answers at once, but a loaded machine may keep a
+    // reply for a while: tests that want replies missed give a short timeout.
+    static QStringList Line(const Simulator &simulator, int timeoutMs = kPatientTimeoutMs) {
         return {"--port", simulator.Port(), "--baud", "115200", "--timeout", QString::number(timeoutMs)};
     }
 

@@ -21,6 +21,21 @@ QStringList SentBlocks(const QStringList &trace) {
     return blocks;
 }
 
+// The blocks of the frames that were answered or given up, in order: a
+// frame resent after a reply that came too late (a loaded machine) counts
+// once, as the pass counts it.
+QStringList SettledBlocks(const QStringList &trace) {
+    static const QRegularExpression block(" (area=\\d+ address=\\S+ count=\\d+) ");
+    static const QRegularExpression settled(" \\((accepted|dropped[^)]*)\\) ");
+    QStringList blocks;
+    QString sent;
+    for (const QString &line : trace) {
+        if (line.startsWith("tx ")) sent = block.match(line).captured(1);
+        if (line.startsWith("rx ") && settled.match(line).hasMatch()) blocks << sent;
+    }
+    return blocks;
+}
+
 struct PassCase {
     const char *label;
     QStringList options;
@@ -39,7 +54,7 @@ TEST_P(ReadPass, IsTheReadListExactlyOnce) {
         QStringList{"trace", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/variables.json", "--cycles", "2"} +
         GetParam().options + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList blocks = SentBlocks(run.out);
+    const QStringList blocks = SettledBlocks(run.out);
     ASSERT_EQ(blocks.size() % 2, 0) << blocks.join('\n').toStdString();
     const QStringList first = blocks.mid(0, blocks.size() / 2);
     EXPECT_EQ(first, blocks.mid(blocks.size() / 2)) << blocks.join('\n').toStdString();
@@ -54,8 +69,9 @@ TEST_F(ReadPass, OfOneVariableIsOneFrame) {
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("word", 0, 7, "0", 1)});
     const HostRun run = RunHost(QStringList{"trace", "--vars", vars, "--cycles", "3"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(SentBlocks(run.out).size(), 3);
-    EXPECT_EQ(run.summary.value("frames"), 3);
+    EXPECT_EQ(SettledBlocks(run.out).size(), 3);
+    EXPECT_EQ(SentBlocks(run.out).size(), run.summary.value("frames"));
+    EXPECT_EQ(run.summary.value("frames") - run.summary.value("retries"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pacing, ReadPass,

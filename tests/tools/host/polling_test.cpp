@@ -55,17 +55,19 @@ TEST_P(ValueFormat, ShowsTheWordsAsTheFormatReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ValueFormat,
-    testing::Values(FormatCase{"Signed16", {"65535", "32768", "5"}, {"--format", "s16"}, "-1 -32768 5"},
-                    FormatCase{"Unsigned32LowWordFirst", {"0x5678", "0x1234"}, {"--format", "u32"}, "305419896"},
-                    FormatCase{"Unsigned32HighWordFirst",
-                               {"0x5678", "0x1234"},
-                               {"--format", "u32", "--word-order", "high-first"},
-                               "1450709556"},
-                    FormatCase{"Signed32", {"0xFFFE", "0xFFFF", "7", "0"}, {"--format", "s32"}, "-2 7"},
-                    FormatCase{"Float32", {"0", "0x4060", "0", "0xC120"}, {"--format", "f32"}, "3.5 -10"},
-                    FormatCase{"Hex", {"171", "4096"}, {"--format", "hex"}, "00ab 1000"},
-                    FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello\\0\""},
-                    FormatCase{"TextBytesOutsideAscii", {"0x0A5C", "0x41C4"}, {"--format", "text"}, "\"\\\\\\x0a\\xc4A\""}),
+    testing::Values(
+        FormatCase{"Signed16", {"65535", "32768", "5"}, {"--format", "s16"}, "-1 -32768 5"},
+        FormatCase{"Unsigned32LowWordFirst", {"0x5678", "0x1234"}, {"--format", "u32"}, "305419896"},
+        FormatCase{"Unsigned32HighWordFirst",
+                   {"0x5678", "0x1234"},
+                   {"--format", "u32", "--word-order", "high-first"},
+                   "1450709556"},
+        FormatCase{"Signed32", {"0xFFFE", "0xFFFF", "7", "0"}, {"--format", "s32"}, "-2 7"},
+        FormatCase{"Float32", {"0", "0x4060", "0", "0xC120"}, {"--format", "f32"}, "3.5 -10"},
+        FormatCase{"Hex", {"171", "4096"}, {"--format", "hex"}, "00ab 1000"},
+        FormatCase{"Text", {"0x6548", "0x6C6C", "0x006F"}, {"--format", "text"}, "\"Hello\\0\""},
+        FormatCase{
+            "TextBytesOutsideAscii", {"0x0A5C", "0x41C4"}, {"--format", "text"}, "\"\\\\\\x0a\\xc4A\""}),
     [](const testing::TestParamInfo<FormatCase> &info) { return info.param.label; });
 
 using TypedWrite = HostTest;
@@ -74,15 +76,33 @@ using TypedWrite = HostTest;
 TEST_F(TypedWrite, WritesTheWordsOfTheFormat) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
-    ASSERT_EQ(RunHost(QStringList{"write", "7", "40", "3.5", "-10", "--format", "f32"} + Line(simulator)).exitCode, 0);
+    ASSERT_EQ(
+        RunHost(QStringList{"write", "7", "40", "3.5", "-10", "--format", "f32"} + Line(simulator)).exitCode,
+        0);
     ASSERT_EQ(RunHost(QStringList{"write", "7", "44", "-2", "--format", "s32", "--word-order", "high-first"} +
                       Line(simulator))
                   .exitCode,
               0);
-    ASSERT_EQ(RunHost(QStringList{"write", "7", "46", "Hi!", "--format", "text"} + Line(simulator)).exitCode, 0);
+    ASSERT_EQ(RunHost(QStringList{"write", "7", "46", "Hi!", "--format", "text"} + Line(simulator)).exitCode,
+              0);
     const HostRun read = RunHost(QStringList{"read", "7", "40", "8", "--hex"} + Line(simulator));
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-    EXPECT_TRUE(read.out.contains("7:0x40  0000 4060 0000 c120 ffff fffe 6948 0021")) << read.out.join('\n').toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x40  0000 4060 0000 c120 ffff fffe 6948 0021"))
+        << read.out.join('\n').toStdString();
+}
+
+// What --hex prints it takes back: hex digits with or without 0x, any case.
+TEST_F(TypedWrite, TakesHexAsHexShowsIt) {
+    Simulator simulator(Dir(), "plc", {});
+    ASSERT_TRUE(simulator.Ready());
+    const HostRun write =
+        RunHost(QStringList{"write", "7", "50", "BEEF", "0x12", "ab", "--hex"} + Line(simulator));
+    ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+    const HostRun read = RunHost(QStringList{"read", "7", "50", "3", "--hex"} + Line(simulator));
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.contains("7:0x50  beef 0012 00ab")) << read.out.join('\n').toStdString();
+    const HostRun again = RunHost(QStringList{"write", "7", "50", "beef", "--hex"} + Line(simulator));
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 
 using VariableFormat = HostTest;
@@ -94,10 +114,12 @@ TEST_F(VariableFormat, ShowsInWatchLines) {
     ASSERT_EQ(RunHost(QStringList{"write", "7", "40", "0", "0x4060"} + Line(simulator)).exitCode, 0);
     QFile file(Dir() + "/v.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[{\"name\": \"flow\", \"area\": 7, \"address\": \"40\", \"count\": 2, \"format\": \"f32\"},"
-               " {\"name\": \"raw\", \"area\": 7, \"address\": \"40\", \"count\": 2}]");
+    file.write(
+        "[{\"name\": \"flow\", \"area\": 7, \"address\": \"40\", \"count\": 2, \"format\": \"f32\"},"
+        " {\"name\": \"raw\", \"area\": 7, \"address\": \"40\", \"count\": 2}]");
     file.close();
-    const HostRun run = RunHost(QStringList{"watch", "--vars", file.fileName(), "--cycles", "1"} + Line(simulator));
+    const HostRun run =
+        RunHost(QStringList{"watch", "--vars", file.fileName(), "--cycles", "1"} + Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.join('\n').contains("flow=3.5 raw=0,16480")) << run.out.join('\n').toStdString();
 }
@@ -120,7 +142,8 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
     }
     const QStringList rows = FileLines(csv);
     ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[0], "time,cycle,pass_ms,frames,retries,drops,late,stale,unread,words[0],words[1],words[2],bit");
+    EXPECT_EQ(rows[0],
+              "time,cycle,pass_ms,frames,retries,drops,late,stale,unread,words[0],words[1],words[2],bit");
     const QString values = QString("2,0,0,0,,,%1,%2,%3,%4")  // two blocks a pass
                                .arg(memory.word(7, 0x10))
                                .arg(memory.word(7, 0x11))
@@ -138,7 +161,8 @@ TEST_F(CycleLog, HasOneRowPerReadCycleInCsvAndJson) {
     for (int cycle = 1; cycle <= 3; ++cycle) {
         const QJsonObject row = QJsonDocument::fromJson(lines[cycle - 1].toUtf8()).object();
         EXPECT_EQ(row.value("cycle").toInt(), cycle);
-        EXPECT_EQ(row.value("values").toObject().value("words").toArray().at(2).toInt(), memory.word(7, 0x12));
+        EXPECT_EQ(row.value("values").toObject().value("words").toArray().at(2).toInt(),
+                  memory.word(7, 0x12));
         EXPECT_EQ(row.value("values").toObject().value("bit").toInt(), memory.bit(2, 5) ? 1 : 0);
         EXPECT_TRUE(row.value("stale").toArray().isEmpty());
     }
@@ -166,9 +190,11 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
                                 Line(simulator, 50));
     ASSERT_TRUE(run.finished);
     static const QRegularExpression tx(
-        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=0x8100 count=2 ");
+        "^tx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} station=0 dir=read area=8 address=0x8100 "
+        "count=2 ");
     static const QRegularExpression rx(
-        "^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\(([^)]*)\\) response_ms=(\\S+) len=");
+        "^rx t=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6} code=\\d+ \\(([^)]*)\\) response_ms=(\\S+) "
+        "len=");
     QStringList results;
     int sent = 0;
     for (const QString &line : FileLines(path)) {
@@ -195,10 +221,11 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, TraceOption,
-    testing::Values(TraceCase{"Accepted", {}, {"accepted"}},
-                    TraceCase{"NoReply", {"--drop", "1"}, {"rejected, resent", "dropped: no reply"}},
-                    TraceCase{"BadCheckBytes", {"--corrupt", "1"}, {"rejected, resent", "dropped: bad check bytes"}},
-                    TraceCase{"WrongLength", {"--truncate", "1"}, {"rejected, resent", "dropped: wrong length"}}),
+    testing::Values(
+        TraceCase{"Accepted", {}, {"accepted"}},
+        TraceCase{"NoReply", {"--drop", "1"}, {"rejected, resent", "dropped: no reply"}},
+        TraceCase{"BadCheckBytes", {"--corrupt", "1"}, {"rejected, resent", "dropped: bad check bytes"}},
+        TraceCase{"WrongLength", {"--truncate", "1"}, {"rejected, resent", "dropped: wrong length"}}),
     [](const testing::TestParamInfo<TraceCase> &info) { return info.param.label; });
 
 using StationStatistics = HostTest;
@@ -208,24 +235,30 @@ using StationStatistics = HostTest;
 TEST_F(StationStatistics, StandPerStationAtTheEnd) {
     Simulator simulator(Dir(), "plc", {"--tagged"});
     ASSERT_TRUE(simulator.Ready());
-    const HostRun run = RunHost(QStringList{"watch", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/two_stations.json",
-                                            "--tagged", "--multi-station", "--cycles", "2"} +
-                                Line(simulator));
+    const HostRun run =
+        RunHost(QStringList{"watch", "--vars", QString(VELMORA_EXAMPLES_DIR) + "/two_stations.json",
+                            "--tagged", "--multi-station", "--cycles", "2"} +
+                Line(simulator));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Retries on a loaded machine change the counts, never how they add up.
     static const QRegularExpression line(
-        "^station (\\d) frames=(\\d+) retries=0 drops=0 late=0 loss=0\\.0% response_ms=([\\d.]+)/([\\d.]+)/([\\d.]+)$");
+        "^station (\\d) frames=(\\d+) retries=(\\d+) drops=(\\d+) late=\\d+ loss=([\\d.]+)% "
+        "response_ms=([\\d.]+)/([\\d.]+)/([\\d.]+)$");
     QList<int> stations;
     for (const QString &out : run.out) {
         const QRegularExpressionMatch match = line.match(out);
         if (!match.hasMatch()) continue;
         stations << match.captured(1).toInt();
-        EXPECT_GE(match.captured(2).toInt(), 2) << out.toStdString();
-        EXPECT_LE(match.captured(3).toDouble(), match.captured(4).toDouble()) << out.toStdString();
-        EXPECT_LE(match.captured(4).toDouble(), match.captured(5).toDouble()) << out.toStdString();
-        EXPECT_GT(match.captured(3).toDouble(), 0.0) << out.toStdString();
+        const int frames = match.captured(2).toInt();
+        const int failed = match.captured(3).toInt() + match.captured(4).toInt();
+        // Every frame is answered, resent or given up: a block a pass at least, both passes.
+        EXPECT_GE(frames - match.captured(3).toInt(), 2) << out.toStdString();
+        EXPECT_NEAR(match.captured(5).toDouble(), 100.0 * failed / frames, 0.05) << out.toStdString();
+        EXPECT_LE(match.captured(6).toDouble(), match.captured(7).toDouble()) << out.toStdString();
+        EXPECT_LE(match.captured(7).toDouble(), match.captured(8).toDouble()) << out.toStdString();
+        EXPECT_GT(match.captured(6).toDouble(), 0.0) << out.toStdString();
     }
     EXPECT_EQ(stations, (QList<int>{1, 2}));
-    EXPECT_EQ(run.summary.value("loss"), 0);
 }
 
 struct LineCase {
@@ -238,14 +271,17 @@ void PrintTo(const LineCase &c, std::ostream *out) { *out << c.label; }
 
 class PacedLine : public HostTest, public testing::WithParamInterface<LineCase> {};
 
-// The bytes of each exchange, from the trace's tx and rx lines.
+// The bytes of each exchange, from the trace's tx and rx lines, and the
+// bytes thrown away after it (a reply that came after the timeout on a
+// loaded machine, which the pass's line time counts too).
 QList<int> ExchangeBytes(const QStringList &trace) {
     static const QRegularExpression length(" len=(\\d+) ");
     QList<int> bytes;
     for (const QString &line : trace) {
         const int count = length.match(line).captured(1).toInt();
         if (line.startsWith("tx ")) bytes << count;
-        if (line.startsWith("rx ") && !bytes.isEmpty()) bytes.last() += count;
+        if ((line.startsWith("rx ") || line.startsWith("discard ")) && !bytes.isEmpty())
+            bytes.last() += count;
     }
     return bytes;
 }
@@ -262,25 +298,28 @@ TEST_P(PacedLine, CyclesTakeAtLeastWhatTheirBytesNeed) {
     const LineCase &line = GetParam();
     constexpr double kTurnaroundMs = 2;
     constexpr double kBaud = 9600;
-    Simulator simulator(Dir(), "plc", line.line + QStringList{"--turnaround", QString::number(kTurnaroundMs)});
+    Simulator simulator(Dir(), "plc",
+                        line.line + QStringList{"--turnaround", QString::number(kTurnaroundMs)});
     ASSERT_TRUE(simulator.Ready());
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 20)});
     const QString tracePath = Dir() + "/trace.txt";
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "3", "--port", simulator.Port(),
-                                            "--timeout", "500", "--trace", tracePath} +
-                                line.line);
+    const HostRun run =
+        RunHost(QStringList{"watch", "--vars", vars, "--cycles", "3", "--port", simulator.Port(), "--timeout",
+                            QString::number(kPatientTimeoutMs), "--trace", tracePath} +
+                line.line);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    ASSERT_EQ(run.summary.value("retries"), 0);
     const QList<int> exchanges = ExchangeBytes(FileLines(tracePath));
     ASSERT_FALSE(exchanges.isEmpty());
     const double msPerByte = line.bitsPerCharacter * 1000 / kBaud;
     int allBytes = 0;
     for (int bytes : exchanges) allBytes += bytes;
-    const int fewestBytes = *std::min_element(exchanges.cbegin(), exchanges.cend());
+    const int fewestBytes =
+        *std::min_element(exchanges.cbegin(), exchanges.cend());  // a request and its reply
     const QString summary = run.out.last();
     EXPECT_NEAR(SummaryField(summary, "line_ms"), allBytes * msPerByte / 3, 0.1) << summary.toStdString();
     EXPECT_GE(SummaryField(summary, "cycle_ms"), SummaryField(summary, "line_ms")) << summary.toStdString();
-    EXPECT_GE(SummaryField(summary, "resp_min_ms"), fewestBytes * msPerByte + kTurnaroundMs) << summary.toStdString();
+    EXPECT_GE(SummaryField(summary, "resp_min_ms"), fewestBytes * msPerByte + kTurnaroundMs)
+        << summary.toStdString();
     EXPECT_EQ(run.summary.value("paced"), 1) << summary.toStdString();
     EXPECT_FALSE(run.err.contains("unpaced")) << run.err.toStdString();
 }
@@ -293,23 +332,23 @@ using UnpacedLine = HostTest;
 TEST_F(UnpacedLine, IsToldAsSuch) {
     Simulator simulator(Dir(), "plc", {});
     ASSERT_TRUE(simulator.Ready());
-    // 64 words at 2400 baud need over half a second, a pseudo-terminal far less.
+    // 64 words at 300 baud need about five seconds, a pseudo-terminal far
+    // less than the half of it that marks the line unpaced, however loaded.
     const QString vars = WriteVariables(Dir(), "v.json", {Entry("words", 0, 7, "0", 64)});
-    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "2", "--port", simulator.Port(),
-                                            "--baud", "2400", "--timeout", "5000"});
+    const HostRun run = RunHost(QStringList{"watch", "--vars", vars, "--cycles", "2", "--port",
+                                            simulator.Port(), "--baud", "300", "--timeout", "5000"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString summary = run.out.last();
     EXPECT_EQ(run.summary.value("paced", -1), 0) << summary.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, PacedLine,
-                         testing::Values(LineCase{"EightNoneOne", {"--baud", "9600"}, 10},
-                                         LineCase{"EightEvenOne", {"--baud", "9600", "--parity", "even"}, 11},
-                                         LineCase{"SevenEvenOne",
-                                                  {"--baud", "9600", "--data-bits", "7", "--parity", "even"},
-                                                  10},
-                                         LineCase{"EightNoneTwo", {"--baud", "9600", "--stop-bits", "2"}, 11}),
-                         [](const testing::TestParamInfo<LineCase> &info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PacedLine,
+    testing::Values(LineCase{"EightNoneOne", {"--baud", "9600"}, 10},
+                    LineCase{"EightEvenOne", {"--baud", "9600", "--parity", "even"}, 11},
+                    LineCase{"SevenEvenOne", {"--baud", "9600", "--data-bits", "7", "--parity", "even"}, 10},
+                    LineCase{"EightNoneTwo", {"--baud", "9600", "--stop-bits", "2"}, 11}),
+    [](const testing::TestParamInfo<LineCase> &info) { return info.param.label; });
 
 }  // namespace
 }  // namespace host_test

@@ -64,6 +64,9 @@ TEST_F(OnceRead, ReportsTheFailedStatusWhenEveryReplyIsLost) {
         RunHost(QStringList{"once", "7", "0", "4", "--retry-limit", "1"} + Line(simulator, 50));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.contains("once status=2 failed")) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(run.err.contains("the one-time read failed")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no reply accepted after 2 frame(s): check the frame family"))
+        << run.err.toStdString();
     EXPECT_EQ(run.summary.value("retries"), 1);
     EXPECT_EQ(run.summary.value("drops"), 1);
     EXPECT_EQ(simulator.Stop().value("dropped"), 2);

@@ -29,7 +29,7 @@ TEST_P(StopSignal, EndsTheHostSoonWithItsSummary) {
                        "115200", "--timeout", QString::number(kLongTimeoutMs)});
     host.start();
     ASSERT_TRUE(host.waitForStarted());
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     if (GetParam().badReply) {
         ASSERT_TRUE(plc.Send(QByteArray(kBadReplyBytes, '\x55')));
         // The host has judged the reply: it now waits for a quiet line as long as its timeout.
@@ -44,7 +44,8 @@ TEST_P(StopSignal, EndsTheHostSoonWithItsSummary) {
     }
     ASSERT_TRUE(stopped) << "Ctrl-C did not end the host";
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    const QStringList out = QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList out =
+        QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(out.isEmpty());
     EXPECT_TRUE(out.last().startsWith("summary ")) << out.last().toStdString();
 }
@@ -60,7 +61,7 @@ TEST_F(FrameInFlight, IsTracedAndNamedWhenInterrupted) {
     QProcess host;
     StartHost(host, {"trace", "--vars", vars, "--port", plc.Path(), "--baud", "115200", "--timeout",
                      QString::number(kLongTimeoutMs)});
-    ASSERT_TRUE(plc.FrameArrives(kWaitMs));
+    ASSERT_TRUE(plc.FrameArrives(kWaitMs, &host));
     EXPECT_TRUE(LineArrives(host, "tx ", kWaitMs)) << "no tx line while the reply is awaited";
     ASSERT_TRUE(Interrupt(host));
     const QString errors = QString::fromLocal8Bit(host.readAllStandardError());

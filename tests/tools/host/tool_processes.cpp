@@ -26,6 +26,12 @@ QStringList Lines(const QByteArray &bytes) {
     return lines;
 }
 
+// A QProcess learns of its end only while it waits: a short wait, then its state.
+bool HasEnded(QProcess &process) {
+    process.waitForFinished(kPollMs);
+    return process.state() == QProcess::NotRunning;
+}
+
 }  // namespace
 
 bool ProgramsBuilt() {
@@ -48,9 +54,11 @@ Simulator::Simulator(const QString &directory, const QString &name, const QStrin
     process.setArguments(QStringList{"--link", directory + "/" + name, "--dump", dumpPath} + arguments);
     process.start();
     if (!process.waitForStarted(kStartWaitMs)) return;
+    // A simulator that refuses its link ends at once, without the line.
     QElapsedTimer clock;
     clock.start();
-    while (!process.canReadLine() && clock.elapsed() < kStartWaitMs) process.waitForReadyRead(kPollMs);
+    while (!process.canReadLine() && process.state() == QProcess::Running && clock.elapsed() < kStartWaitMs)
+        process.waitForReadyRead(kPollMs);
     linkPath = QString::fromLocal8Bit(process.readLine()).trimmed();
 }
 
@@ -76,8 +84,12 @@ QMap<QString, qint64> Simulator::Stop() {
     return Stats();
 }
 
-QMap<QString, qint64> Simulator::WaitForEnd(int timeoutMs) {
-    process.waitForFinished(timeoutMs);
+QMap<QString, qint64> Simulator::WaitForEnd(int timeoutMs, QProcess *host) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(kPollMs) && clock.elapsed() < timeoutMs) {
+        if (host && HasEnded(*host)) break;
+    }
     return Stats();
 }
 
@@ -92,8 +104,9 @@ QMap<QString, QByteArray> Simulator::Dump() const {
     return dump;
 }
 
-HostRun RunHost(const QStringList &arguments, int timeoutMs) {
+HostRun RunHost(const QStringList &arguments, int timeoutMs, const QString &workingDirectory) {
     QProcess process;
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.setProgram(VELMORA_HOST_PATH);
     process.setArguments(QStringList{"--lib", VELMORA_LIBRARY_PATH} + arguments);
     process.start();
@@ -153,11 +166,19 @@ HandPlc::~HandPlc() {
     if (master >= 0) close(master);
 }
 
-bool HandPlc::FrameArrives(int timeoutMs) {
-    pollfd polled{master, POLLIN, 0};
-    if (poll(&polled, 1, timeoutMs) != 1 || (polled.revents & POLLIN) == 0) return false;
-    char bytes[256];
-    return read(master, bytes, sizeof bytes) > 0;
+bool HandPlc::FrameArrives(int timeoutMs, QProcess *host) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd polled{master, POLLIN, 0};
+        const int got = poll(&polled, 1, kPollMs);
+        if (got == 1 && (polled.revents & POLLIN) != 0) {
+            char bytes[256];
+            return read(master, bytes, sizeof bytes) > 0;
+        }
+        if (got < 0 || clock.elapsed() >= timeoutMs) return false;
+        if (host && HasEnded(*host)) return false;
+    }
 }
 
 bool HandPlc::Send(const QByteArray &bytes) {

@@ -30,8 +30,10 @@ public:
     QString Port() const { return linkPath; }
     // Stops it with SIGTERM and returns the fields of its stats line.
     QMap<QString, qint64> Stop();
-    // Waits until it ends on its own (--max-frames) and returns its stats.
-    QMap<QString, qint64> WaitForEnd(int timeoutMs);
+    // Waits until it ends on its own (--max-frames) and returns its stats;
+    // returns early when `host` (if given) has ended, since then nothing is
+    // left to serve.
+    QMap<QString, qint64> WaitForEnd(int timeoutMs, QProcess *host = nullptr);
     // The dump that it wrote when it stopped: "station S area A" -> bytes.
     QMap<QString, QByteArray> Dump() const;
     // What it said on stderr, once it has stopped.
@@ -54,8 +56,10 @@ struct HostRun {
     QMap<QString, qint64> summary;  // fields of the last stdout line
 };
 
-// Runs velmora-host to its end with the driver library and the given arguments.
-HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000);
+// Runs velmora-host to its end with the driver library and the given
+// arguments, in `workingDirectory` if one is given.
+HostRun RunHost(const QStringList &arguments, int timeoutMs = 60000,
+                const QString &workingDirectory = QString());
 
 constexpr int kLongTimeoutMs = 600000;  // the longest --timeout: ten minutes
 constexpr int kWaitMs = 30000;          // far inside that timeout, and a bound for any wait here
@@ -79,8 +83,9 @@ public:
 
     bool Ready() const { return slave >= 0; }
     QString Path() const { return path; }
-    // Waits for the host's first bytes and takes them.
-    bool FrameArrives(int timeoutMs);
+    // Waits for the host's first bytes and takes them; false after timeoutMs
+    // or as soon as `host` (if given) has ended.
+    bool FrameArrives(int timeoutMs, QProcess *host = nullptr);
     bool Send(const QByteArray &bytes);
 
 private:

@@ -98,14 +98,11 @@ TEST(PlcFrameReplies, ReadsReachTheEndOfAnArea) {
         QByteArray frame;
         const char *data;
     };
-    // Bit areas answer one spare word past their end as zeros, since the
-    // driver's reads of an area's last bytes ask for one word more.
     const Case cases[] = {
         {"last word of area 9", false, PlcFrame(PlcRead(0x0A, 1023, 1)), "BE EF"},
         {"last word of area 5", false, PlcFrame(PlcRead(0x04, 63, 1)), "7E 81"},
-        {"area 5 with the spare word", false, PlcFrame(PlcRead(0x04, 63, 2)), "7E 81 00 00"},
-        {"the spare word alone", false, PlcFrame(PlcRead(0x04, 64, 1)), "00 00"},
-        {"tagged block at the last byte", true, TaggedFrame(TaggedBody(0, 0, 1, 5, 1016, 2)), "7E 81 00 00"},
+        {"tagged block of the last byte", true, TaggedFrame(TaggedBody(0, 0, 1, 5, 1016, 1)), "7E 81"},
+        {"tagged block of the last two bytes", true, TaggedFrame(TaggedBody(0, 0, 1, 5, 1008, 1)), "7E 81"},
     };
     for (const Case &c : cases) {
         PlcModel model(c.tagged);
@@ -161,8 +158,10 @@ TEST(BadFramesGetNoReply, PlcFrames) {
         {"read with trailing bytes", PlcFrame(PlcRead(0x0C, 0, 1) + Hex("00 00"))},
         {"word read past area 9", PlcFrame(PlcRead(0x0A, 1020, 5))},
         {"word read starting past area 10", PlcFrame(PlcRead(0x0B, 1024, 1))},
+        {"bit read one word past area 5", PlcFrame(PlcRead(0x04, 63, 2))},
+        {"bit read of the word after area 5", PlcFrame(PlcRead(0x04, 64, 1))},
         {"bit read two words past area 5", PlcFrame(PlcRead(0x04, 63, 3))},
-        {"bit read starting past the spare word of area 5", PlcFrame(PlcRead(0x04, 65, 1))},
+        {"bit read starting two words past area 5", PlcFrame(PlcRead(0x04, 65, 1))},
         {"bit read of all 65535 words", PlcFrame(PlcRead(0x06, 0, 0xFFFF))},
         {"word write to a bit area", PlcFrame(Hex("00 00 01 00 01 00 00 01 00 34 12"))},
         {"word write count larger than its values", PlcFrame(Hex("00 00 01 00 0C 00 00 02 00 34 12"))},
@@ -191,6 +190,7 @@ TEST(BadFramesGetNoReply, TaggedFrames) {
         {"area 0x0107", TaggedFrame(TaggedBody(0, 3, 1, 0x107, 0, 1))},
         {"word read past area 10", TaggedFrame(TaggedBody(0, 3, 1, 10, 1020, 5))},
         {"word read at a huge address", TaggedFrame(TaggedBody(0, 3, 1, 7, 0xFFFFFFFF, 1))},
+        {"bit read whose words run one past area 5", TaggedFrame(TaggedBody(0, 3, 1, 5, 1016, 2))},
         {"bit read whose words run two past area 5", TaggedFrame(TaggedBody(0, 3, 1, 5, 1008, 4))},
         {"read carrying data", TaggedFrame(TaggedBody(0, 3, 1, 7, 0, 1, Hex("00 00")))},
         {"word write missing a byte", TaggedFrame(TaggedBody(1, 3, 1, 7, 0, 2, Hex("34 12 78")))},

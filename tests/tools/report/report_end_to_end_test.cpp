@@ -116,7 +116,7 @@ TEST_F(ReportEndToEnd, WatchReportHoldsTheRunsCountsAndDrawsEveryChart) {
                         Line(*first, 100));
 
     // When the first simulator has served its frames, a second one takes the line.
-    first->WaitForEnd(kRunWaitMs);
+    first->WaitForEnd(kRunWaitMs, &host);
     Simulator second(Dir(), "plc", kFaults + QStringList{"--seed", "6"});
     ASSERT_TRUE(second.Ready());
     ASSERT_TRUE(host.waitForFinished(kRunWaitMs));
