@@ -51,10 +51,12 @@ esac
 # The MSVC-ABI builds: no STL support (there is no compiled libc++ for the
 # target), the toolchain named apart from the options (its path differs
 # between clones; its files' contents go into the stamp).
+# Like the real ones, each imports its Visual Studio's C runtime and carries
+# its linker version (what tells a host's generation from its QtCore4.dll).
 MSC_VER=""
 case "$TARGET" in
-  msvc2008) MSC_VER=1500 ;;
-  msvc2010) MSC_VER=1600 ;;
+  msvc2008) MSC_VER=1500 MSVC_CRT=msvcr90 LINKER_VERSION="9 0" ;;
+  msvc2010) MSC_VER=1600 MSVC_CRT=msvcr100 LINKER_VERSION="10 0" ;;
 esac
 [ -n "$MSC_VER" ] && QT_OPTIONS+=(-platform linux-g++-64 -xplatform "win32-g++-msvc$MSC_VER" -no-stl)
 
@@ -90,7 +92,7 @@ msvc_toolchain_id() {
 }
 if [ -n "$MSC_VER" ]; then
   MSVC_SDK="$("$ROOT/cmake/msvc/sdk.sh" | tail -n 1)"
-  STAMP="$STAMP toolchain $(msvc_toolchain_id | tr '\n' ' ')sdk $(cat "$MSVC_SDK/stamp")"
+  STAMP="$STAMP toolchain $(msvc_toolchain_id | tr '\n' ' ')sdk $(cat "$MSVC_SDK/stamp") crt $MSVC_CRT linker $LINKER_VERSION"
 fi
 
 is_current() { [ "$(cat "$PREFIX/velmora-qt4.stamp" 2>/dev/null)" = "$STAMP" ]; }
@@ -144,8 +146,16 @@ if [ -n "$MSC_VER" ]; then
   cp "$ROOT/cmake/msvc/mkspec/qplatformdefs.h" "$spec/"
   sed -i '/^win32:!wince\*:DLLDESTDIR = /d' "$src/src/qbase.pri"
   QT_OPTIONS+=(-device-option "CROSS_COMPILE=$ROOT/cmake/msvc/bin/msvc$MSC_VER-")
-  export VELMORA_MSVC_SDK="$MSVC_SDK"
+  export VELMORA_MSVC_SDK="$MSVC_SDK" VELMORA_MSVC_CRT="$MSVC_CRT"
 fi
+
+# Writes MAJOR.MINOR into a PE file's linker version (its optional header).
+set_linker_version() {
+  local file="$1" major="$2" minor="$3" pe
+  pe="$(od -An -tu4 -j60 -N4 "$file" | tr -d ' ')"
+  printf "\\$(printf %03o "$major")\\$(printf %03o "$minor")" |
+    dd of="$file" bs=1 seek=$((pe + 26)) conv=notrunc status=none
+}
 export MAKEFLAGS="-j$JOBS"
 (
   cd "$src"
@@ -163,6 +173,9 @@ export MAKEFLAGS="-j$JOBS"
 if [ -n "$MSC_VER" ]; then
   # The import library under the name that MSVC hosts and CMake look for.
   cp "$WORK/root$PREFIX/lib/libQtCore4.a" "$WORK/root$PREFIX/lib/QtCore4.lib"
+  for dll in "$WORK/root$PREFIX"/bin/QtCore4.dll "$WORK/root$PREFIX"/lib/QtCore4.dll; do
+    [ -f "$dll" ] && set_linker_version "$dll" $LINKER_VERSION
+  done
 fi
 printf '%s' "$STAMP" >"$WORK/root$PREFIX/velmora-qt4.stamp"
 mv "$WORK/root$PREFIX" "$PREFIX.tmp"

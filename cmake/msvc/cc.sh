@@ -8,6 +8,9 @@
 #
 #   VELMORA_MSVC_SDK  the unpacked packages (cmake/msvc/sdk.sh); default
 #                     ${VELMORA_CACHE:-~/.cache/velmora}/msvc-sdk
+#   VELMORA_MSVC_CRT  the C runtime DLL: msvcrt (default, every Windows has
+#                     it), or msvcr90 / msvcr100 as VS 2008 / VS 2010 link
+#                     (the stand-in Qt Core of a generation)
 set -euo pipefail
 
 HERE="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)"
@@ -20,6 +23,13 @@ TARGET=i686-pc-windows-msvc
 
 die() { printf '%s: %s\n' "$NAME" "$*" >&2; exit 1; }
 case "$GENERATION" in 1500 | 1600) ;; *) die "call me as msvc1500-TOOL or msvc1600-TOOL" ;; esac
+CRT="${VELMORA_MSVC_CRT:-msvcrt}"
+case "$CRT" in
+  msvcrt) CRT_VERSION=0 ;;
+  msvcr90) CRT_VERSION=90 ;;
+  msvcr100) CRT_VERSION=100 ;;
+  *) die "VELMORA_MSVC_CRT is $CRT: msvcrt, msvcr90 or msvcr100" ;;
+esac
 [ -f "$SDK/stamp" ] || die "no MSVC-ABI SDK in $SDK: run cmake/msvc/sdk.sh first"
 
 clang_resource="$(clang -print-resource-dir)"
@@ -28,7 +38,7 @@ clang_resource="$(clang -print-resource-dir)"
 # leaves char16_t out before VS 2015, which libc++ needs; no __GNUC__, as
 # with MSVC, so that headers take their MSVC paths.
 common_flags=(--target=$TARGET -fms-compatibility-version="${GENERATION:0:2}.00" -fno-ms-compatibility -fms-extensions -fgnuc-version=0 -nostdinc
-  -D_MSVCR_VER=0 -DWINE_UNICODE_NATIVE -D_WIN32_WINNT=0x0501 -DWINVER=0x0501)
+  -D_MSVCR_VER=$CRT_VERSION -DWINE_UNICODE_NATIVE -D_WIN32_WINNT=0x0501 -DWINVER=0x0501)
 c_includes=(-isystem "$HERE/include" -isystem "$SDK/wine-include/msvcrt" -isystem "$SDK/wine-include/windows"
   -isystem "$clang_resource/include")
 # libc++'s headers come first, so that its <math.h> and so on wrap the C ones.
@@ -117,7 +127,7 @@ filter_link_args() {
 glue_library() {
   local id dir
   id="$(cat "$HERE"/glue/*.[ch] "$HERE"/glue/*.cpp "$HERE"/include/*.h "$HERE/cc.sh" | sha256sum | cut -c1-16)"
-  dir="$SDK/glue-$GENERATION-$id"
+  dir="$SDK/glue-$GENERATION-$CRT-$id"
   if [ ! -f "$dir/glue.lib" ]; then
     mkdir -p "$SDK"
     (
@@ -150,7 +160,7 @@ is_compile() {
 default_libraries() {
   local l
   printf '%s\n' "$1"
-  for l in msvcrt kernel32 ntdll; do printf '%s\n' "$SDK/wine-lib/lib$l.a"; done
+  for l in "$CRT" kernel32 ntdll; do printf '%s\n' "$SDK/wine-lib/lib$l.a"; done
 }
 
 # Compiles the sources of a one-step "compile and link" command line into
