@@ -1,8 +1,8 @@
 // Records shared with the host runtime. The host is built separately, so the
 // member order, widths and signedness here are binding: a 32-bit build gives
 // exactly the host's offsets, a 64-bit build the natural layout of the same
-// members. Both are asserted at the end of this file (with C++11). A host
-// compiler of C++98 can include it.
+// members. Both are checked at compile time at the end of this file, also by
+// a host compiler of C++98 (such as VS 2008), which can include it.
 #pragma once
 
 #include "driver/codes.h"
@@ -84,89 +84,109 @@ struct RequestFrame {
 // ownerId, status), status 1 completed, 2 failed.
 typedef void (*NotifyCallback)(qint32 notifyId, qint32 ownerKind, qint32 ownerId, qint32 status);
 
+// A compile-time check that C++98 compilers run too: with C++11 a
+// static_assert, before it a typedef of an array whose size is negative when
+// the condition fails (the compiler points at the line).
 #if defined(VELMORA_CXX11)
+#define VELMORA_LAYOUT_CHECK(condition, message) static_assert(condition, message)
+#else
+#define VELMORA_LAYOUT_NAME2(line) velmora_layout_check_##line
+#define VELMORA_LAYOUT_NAME(line) VELMORA_LAYOUT_NAME2(line)
+#define VELMORA_LAYOUT_CHECK(condition, message) \
+    typedef char VELMORA_LAYOUT_NAME(__LINE__)[(condition) ? 1 : -1]
+// C++98 allows offsetof on plain records only; these have constructors but
+// the layout of plain records, which is what the checks are about.
+#if defined(__clang__) || defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
+#endif
+
 // Qt value types must be one pointer wide, as the host's Qt has them.
-static_assert(sizeof(QString) == sizeof(void *), "QString must be one pointer wide");
-static_assert(sizeof(QByteArray) == sizeof(void *), "QByteArray must be one pointer wide");
+VELMORA_LAYOUT_CHECK(sizeof(QString) == sizeof(void *), "QString must be one pointer wide");
+VELMORA_LAYOUT_CHECK(sizeof(QByteArray) == sizeof(void *), "QByteArray must be one pointer wide");
 
-static_assert(offsetof(ComInfo, blockLimit) == 16, "ComInfo layout");
-static_assert(offsetof(ComInfo, defaultStation) == 24, "ComInfo layout");
-static_assert(offsetof(ComInfo, retryLimit) == 28, "ComInfo layout");
-static_assert(offsetof(ComInfo, errorCount) == 32, "ComInfo layout");
-static_assert(offsetof(ComInfo, multiStation) == 36, "ComInfo layout");
-static_assert(offsetof(ComInfo, driverReserved40) == 40, "ComInfo layout");
-static_assert(offsetof(ComInfo, framesTotal) == 44, "ComInfo layout");
-static_assert(offsetof(ComInfo, framesDone) == 48, "ComInfo layout");
-static_assert(offsetof(ComInfo, driverReserved52) == 52, "ComInfo layout");
-static_assert(offsetof(ComInfo, frameMode) == 56, "ComInfo layout");
-static_assert(offsetof(ComInfo, localTag) == 60, "ComInfo layout");
-static_assert(offsetof(ComInfo, runMode) == 64, "ComInfo layout");
-static_assert(offsetof(ComInfo, readCycleDone) == 68, "ComInfo layout");
-static_assert(offsetof(ComInfo, notifyId) == 72, "ComInfo layout");
-static_assert(sizeof(ComInfo) == 76, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, blockLimit) == 16, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, defaultStation) == 24, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, retryLimit) == 28, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, errorCount) == 32, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, multiStation) == 36, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, driverReserved40) == 40, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, framesTotal) == 44, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, framesDone) == 48, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, driverReserved52) == 52, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, frameMode) == 56, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, localTag) == 60, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, runMode) == 64, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, readCycleDone) == 68, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(ComInfo, notifyId) == 72, "ComInfo layout");
+VELMORA_LAYOUT_CHECK(sizeof(ComInfo) == 76, "ComInfo layout");
 
-static_assert(offsetof(VarInfo, ownerKind) == 0, "VarInfo layout");
-static_assert(offsetof(VarInfo, ownerId) == 4, "VarInfo layout");
-static_assert(offsetof(VarInfo, direction) == 8, "VarInfo layout");
-static_assert(offsetof(VarInfo, modeTag) == 12, "VarInfo layout");
-static_assert(offsetof(VarInfo, originTag) == 16, "VarInfo layout");
-static_assert(offsetof(VarInfo, resultCode) == 20, "VarInfo layout");
-static_assert(offsetof(VarInfo, name) == 24, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, ownerKind) == 0, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, ownerId) == 4, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, direction) == 8, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, modeTag) == 12, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, originTag) == 16, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, resultCode) == 20, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, name) == 24, "VarInfo layout");
 
 #if defined(__i386__) || defined(_M_IX86) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
 // The host's own build, 32-bit Windows (MinGW or MSVC) as well as 32-bit
 // Linux: these are the offsets it uses.
-static_assert(offsetof(VarInfo, addressText) == 28, "VarInfo layout");
-static_assert(offsetof(VarInfo, area) == 32, "VarInfo layout");
-static_assert(offsetof(VarInfo, address) == 36, "VarInfo layout");
-static_assert(offsetof(VarInfo, station) == 40, "VarInfo layout");
-static_assert(offsetof(VarInfo, count) == 44, "VarInfo layout");
-static_assert(offsetof(VarInfo, aux1) == 48, "VarInfo layout");
-static_assert(offsetof(VarInfo, aux2) == 52, "VarInfo layout");
-static_assert(offsetof(VarInfo, data) == 56, "VarInfo layout");
-static_assert(sizeof(VarInfo) == 60, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, addressText) == 28, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, area) == 32, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, address) == 36, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, station) == 40, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, count) == 44, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, aux1) == 48, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, aux2) == 52, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, data) == 56, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(sizeof(VarInfo) == 60, "VarInfo layout");
 
-static_assert(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, name) == 12, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, count) == 16, "HostVarDesc layout");
-static_assert(sizeof(HostVarDesc) == 20, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, name) == 12, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, count) == 16, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(sizeof(HostVarDesc) == 20, "HostVarDesc layout");
 
-static_assert(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, frameLength) == 4, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, replyLength) == 8, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, dataOffset) == 12, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, dataLength) == 16, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, request) == 20, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, reserved) == 80, "RequestFrame layout");
-static_assert(sizeof(RequestFrame) == 92, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, frameLength) == 4, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, replyLength) == 8, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, dataOffset) == 12, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, dataLength) == 16, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, request) == 20, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, reserved) == 80, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(sizeof(RequestFrame) == 92, "RequestFrame layout");
 #else
 // 64-bit: the same members in their natural layout.
-static_assert(offsetof(VarInfo, addressText) == 32, "VarInfo layout");
-static_assert(offsetof(VarInfo, area) == 40, "VarInfo layout");
-static_assert(offsetof(VarInfo, address) == 44, "VarInfo layout");
-static_assert(offsetof(VarInfo, station) == 48, "VarInfo layout");
-static_assert(offsetof(VarInfo, count) == 52, "VarInfo layout");
-static_assert(offsetof(VarInfo, aux1) == 56, "VarInfo layout");
-static_assert(offsetof(VarInfo, aux2) == 60, "VarInfo layout");
-static_assert(offsetof(VarInfo, data) == 64, "VarInfo layout");
-static_assert(sizeof(VarInfo) == 72, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, addressText) == 32, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, area) == 40, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, address) == 44, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, station) == 48, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, count) == 52, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, aux1) == 56, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, aux2) == 60, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(offsetof(VarInfo, data) == 64, "VarInfo layout");
+VELMORA_LAYOUT_CHECK(sizeof(VarInfo) == 72, "VarInfo layout");
 
-static_assert(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, name) == 16, "HostVarDesc layout");
-static_assert(offsetof(HostVarDesc, count) == 24, "HostVarDesc layout");
-static_assert(sizeof(HostVarDesc) == 32, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, area) == 1, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, station) == 2, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, addressText) == 8, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, name) == 16, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(offsetof(HostVarDesc, count) == 24, "HostVarDesc layout");
+VELMORA_LAYOUT_CHECK(sizeof(HostVarDesc) == 32, "HostVarDesc layout");
 
-static_assert(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, frameLength) == 8, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, replyLength) == 12, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, dataOffset) == 16, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, dataLength) == 20, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, request) == 24, "RequestFrame layout");
-static_assert(offsetof(RequestFrame, reserved) == 96, "RequestFrame layout");
-static_assert(sizeof(RequestFrame) == 112, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, frameBytes) == 0, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, frameLength) == 8, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, replyLength) == 12, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, dataOffset) == 16, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, dataLength) == 20, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, request) == 24, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(offsetof(RequestFrame, reserved) == 96, "RequestFrame layout");
+VELMORA_LAYOUT_CHECK(sizeof(RequestFrame) == 112, "RequestFrame layout");
 #endif
-#endif  // VELMORA_CXX11
+#if !defined(VELMORA_CXX11) && (defined(__clang__) || defined(__GNUC__))
+#pragma GCC diagnostic pop
+#endif
+

@@ -201,7 +201,7 @@ void ConfirmWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user)
 }
 
 void UndoWrittenValues(RegisterImage &image, quint64 writeId, ImageUser user) {
-    if (writeId != 0) UndoWrittenValues(image, QVector<quint64>{writeId}, user);
+    if (writeId != 0) UndoWrittenValues(image, QVector<quint64>(1, writeId), user);
 }
 
 // From the newest record to the oldest: each live point of a record being

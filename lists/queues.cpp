@@ -142,9 +142,9 @@ namespace {
 // refused (no writes).
 QVector<VarInfo> WritesCarrying(const ComInfo *info, const VarInfo &request) {
     const bool severalPoints = IsBitArea(request.area) && request.count > 1;
-    if (!severalPoints) return {request};
+    if (!severalPoints) return QVector<VarInfo>(1, request);
     if (!info) return {};
-    return info->frameMode == 0 ? SplitIntoPoints(request) : QVector<VarInfo>{request};
+    return info->frameMode == 0 ? SplitIntoPoints(request) : QVector<VarInfo>(1, request);
 }
 
 }  // namespace
