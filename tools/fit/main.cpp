@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,10 +164,9 @@ void PrintHost(const HostQt &qt) {
                 f.cRuntime.empty() ? "none of Visual Studio's" : (f.cRuntime + " (" + runtime + ")").c_str(),
                 qt.dll.image.linkerMajor, qt.dll.image.linkerMinor, linker.empty() ? "" : ": ",
                 linker.c_str());
-    std::printf(
-        "  %zu move assignments exported (??4QString@@QAEAAV0@$$QAV0@@Z ...): Qt's headers were read "
-        "by %s\n",
-        f.moveAssignments, GenerationText(f.generation));
+    std::printf("  %zu move assignments exported (??4QString@@QAEAAV0@$$QAV0@@Z ...)\n", f.moveAssignments);
+    std::printf("  host generation: %s, told by its %s\n", GenerationText(f.generation),
+                f.generationFrom.c_str());
 }
 
 void PrintDriver(const Driver &driver, const std::string &folder) {
@@ -300,6 +300,20 @@ Verdict Judge(const Driver &driver, const HostQt &qt, const std::string &folder)
     return verdict;
 }
 
+// The host generation a velmora.dll is built for: the _MSC_VER that its
+// version resource states, else whether it imports move assignments.
+MsvcGeneration DriverGeneration(const VersionInfo &version, const std::vector<std::string> &imported) {
+    const auto compiler = version.strings.find("Compiler");
+    if (compiler != version.strings.end()) {
+        const std::string::size_type at = compiler->second.find("_MSC_VER ");
+        if (at != std::string::npos)
+            return std::atoi(compiler->second.c_str() + at + 9) >= 1600 ? MsvcGeneration::Vs2010
+                                                                        : MsvcGeneration::Vs2008;
+    }
+    const bool moves = std::any_of(imported.begin(), imported.end(), IsMoveAssignment);
+    return moves ? MsvcGeneration::Vs2010 : MsvcGeneration::Vs2008;
+}
+
 // velmora.dll's import of a Qt Core DLL: its name and the names it imports.
 bool ReadDriver(const std::string &path, Driver *driver) {
     if (!ReadDll(path, &driver->dll)) return false;
@@ -310,8 +324,7 @@ bool ReadDriver(const std::string &path, Driver *driver) {
         driver->major = QtMajorOfName(entry.first);
         std::size_t gcc = 0, msvc = 0;
         driver->decoration = DecorationOf(entry.second, &gcc, &msvc);
-        const bool moves = std::any_of(entry.second.begin(), entry.second.end(), IsMoveAssignment);
-        driver->generation = moves ? MsvcGeneration::Vs2010 : MsvcGeneration::Vs2008;
+        driver->generation = DriverGeneration(driver->dll.version, entry.second);
         return true;
     }
     std::fprintf(stderr, "velmora-fit: %s imports no Qt Core DLL\n", path.c_str());

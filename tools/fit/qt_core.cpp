@@ -16,30 +16,71 @@ bool IsQVersion(const std::string &name) {
            StartsWith(name, "?qVersion@@");
 }
 
+constexpr MsvcGeneration kUpTo2008 = MsvcGeneration::Vs2008;
+constexpr MsvcGeneration kFrom2010 = MsvcGeneration::Vs2010;
+
 struct RuntimeGeneration {
     const char *prefix;  // the DLL name without "d.dll" or ".dll"
     const char *visualStudio;
+    MsvcGeneration generation;
 };
 constexpr RuntimeGeneration kRuntimes[] = {
-    {"msvcr71", "Visual Studio 2003"},
-    {"msvcr80", "Visual Studio 2005"},
-    {"msvcr90", "Visual Studio 2008"},
-    {"msvcr100", "Visual Studio 2010"},
-    {"msvcr110", "Visual Studio 2012"},
-    {"msvcr120", "Visual Studio 2013"},
-    {"vcruntime140", "Visual Studio 2015 or later"},
-    {"ucrtbase", "Visual Studio 2015 or later"},
-    {"api-ms-win-crt-", "Visual Studio 2015 or later"},
+    {"msvcr71", "Visual Studio 2003", kUpTo2008},
+    {"msvcr80", "Visual Studio 2005", kUpTo2008},
+    {"msvcr90", "Visual Studio 2008", kUpTo2008},
+    {"msvcr100", "Visual Studio 2010", kFrom2010},
+    {"msvcr110", "Visual Studio 2012", kFrom2010},
+    {"msvcr120", "Visual Studio 2013", kFrom2010},
+    {"vcruntime140", "Visual Studio 2015 or later", kFrom2010},
+    {"ucrtbase", "Visual Studio 2015 or later", kFrom2010},
+    {"api-ms-win-crt-", "Visual Studio 2015 or later", kFrom2010},
 };
 
 struct LinkerGeneration {
     unsigned major, minor;
     const char *visualStudio;
+    MsvcGeneration generation;
 };
 constexpr LinkerGeneration kLinkers[] = {
-    {7, 10, "Visual Studio 2003"}, {8, 0, "Visual Studio 2005"},  {9, 0, "Visual Studio 2008"},
-    {10, 0, "Visual Studio 2010"}, {11, 0, "Visual Studio 2012"}, {12, 0, "Visual Studio 2013"},
+    {7, 10, "Visual Studio 2003", kUpTo2008}, {8, 0, "Visual Studio 2005", kUpTo2008},
+    {9, 0, "Visual Studio 2008", kUpTo2008},  {10, 0, "Visual Studio 2010", kFrom2010},
+    {11, 0, "Visual Studio 2012", kFrom2010}, {12, 0, "Visual Studio 2013", kFrom2010},
 };
+
+const RuntimeGeneration *RuntimeOf(const std::string &dll) {
+    const std::string name = Lower(dll);
+    for (const RuntimeGeneration &r : kRuntimes) {
+        const std::string prefix = r.prefix;
+        if (StartsWith(name, r.prefix) &&
+            (prefix.back() == '-' || name == prefix + ".dll" || name == prefix + "d.dll"))
+            return &r;
+    }
+    return nullptr;
+}
+
+const LinkerGeneration *LinkerOf(unsigned major, unsigned minor) {
+    for (const LinkerGeneration &l : kLinkers) {
+        if (l.major == major && l.minor == minor) return &l;
+    }
+    return nullptr;
+}
+
+// The host generation by what the DLL shows most surely: the C runtime that
+// Visual Studio links in, then the linker's version, then the exported move
+// assignments (which only a Qt that declares them can export).
+void TellGeneration(const PeImage &image, QtCoreFacts *facts) {
+    if (const RuntimeGeneration *runtime = RuntimeOf(facts->cRuntime)) {
+        facts->generation = runtime->generation;
+        facts->generationFrom = "C runtime";
+    } else if (const LinkerGeneration *linker = LinkerOf(image.linkerMajor, image.linkerMinor)) {
+        facts->generation = linker->generation;
+        facts->generationFrom = "linker";
+    } else {
+        facts->generation = facts->moveAssignments > 0 ? kFrom2010 : kUpTo2008;
+        facts->generationFrom = "move assignments";
+    }
+    if (facts->moveAssignments > 0) facts->generation = kFrom2010;
+}
 
 }  // namespace
 
@@ -64,20 +105,12 @@ bool IsMoveAssignment(const std::string &name) {
 }
 
 std::string VisualStudioOfRuntime(const std::string &dll) {
-    const std::string name = Lower(dll);
-    for (const RuntimeGeneration &r : kRuntimes) {
-        const std::string prefix = r.prefix;
-        if (StartsWith(name, r.prefix) &&
-            (prefix.back() == '-' || name == prefix + ".dll" || name == prefix + "d.dll"))
-            return r.visualStudio;
-    }
-    return std::string();
+    const RuntimeGeneration *runtime = RuntimeOf(dll);
+    return runtime ? runtime->visualStudio : std::string();
 }
 
 std::string VisualStudioOfLinker(unsigned major, unsigned minor) {
-    for (const LinkerGeneration &l : kLinkers) {
-        if (l.major == major && l.minor == minor) return l.visualStudio;
-    }
+    if (const LinkerGeneration *linker = LinkerOf(major, minor)) return linker->visualStudio;
     if (major == 14) return "Visual Studio 2015 or later (or LLVM's lld-link)";
     return std::string();
 }
@@ -103,7 +136,7 @@ QtCoreFacts ReadQtCoreFacts(const PeImage &image, const VersionInfo &version, co
     for (const auto &import : image.imports) {
         if (!VisualStudioOfRuntime(import.first).empty()) facts.cRuntime = import.first;
     }
-    facts.generation = facts.moveAssignments > 0 ? MsvcGeneration::Vs2010 : MsvcGeneration::Vs2008;
+    TellGeneration(image, &facts);
     return facts;
 }
 

@@ -24,8 +24,10 @@ std::string Lower(std::string text);
 // 4 for "QtCore4.dll" (any case), 0 for a name that is no Qt Core's.
 int QtMajorOfName(const std::string &file);
 
-// The MSVC generations that velmora.dll is built for, told apart by the
-// move assignments that Qt's headers declare from Visual Studio 2010 on.
+// The MSVC generations that velmora.dll is built for. A host's Qt Core is
+// told by the Visual Studio of its C runtime, else of its linker, else by
+// the move assignments it exports (Qt's headers declare them from VS 2010
+// on, though Visual Studio exports them only from VS 2015 on).
 enum class MsvcGeneration { Vs2008, Vs2010 };
 
 struct QtCoreFacts {
@@ -40,6 +42,7 @@ struct QtCoreFacts {
     std::string cRuntime;
     std::size_t moveAssignments = 0;
     MsvcGeneration generation = MsvcGeneration::Vs2008;
+    std::string generationFrom;  // what told the generation: "C runtime", "linker" or "move assignments"
 };
 
 QtCoreFacts ReadQtCoreFacts(const PeImage &image, const VersionInfo &version, const std::string &file);
