@@ -21,7 +21,7 @@ FIT="$BIN/velmora-fit.exe"
 export WINEDEBUG="${WINEDEBUG:--all}"
 
 for f in "$FIT" "$BIN/velmora.dll" "$FAKES/msvc_names.dll" "$FAKES/old_gcc_names.dll" "$FAKES/not_qt_core.dll" \
-  "$FAKES/msvc2008_qt_core.dll" "$FAKES/msvc2010_qt_core.dll" "$FAKES/msvc2008/velmora.dll" \
+  "$FAKES/msvc2008_qt_core.dll" "$FAKES/msvc2010_qt_core.dll" "$FAKES/msvc2010plain_qt_core.dll" "$FAKES/msvc2008/velmora.dll" \
   "$FAKES/msvc2010/velmora.dll" "$FAKES/host_qt4.exe" "$FAKES/host_qt5.exe"; do
   [ -f "$f" ] || { echo "FAILED: $f is not built"; exit 1; }
 done
@@ -122,6 +122,12 @@ D2010="$(driver msvc2010)"
 check "this velmora.dll, a VS 2008 Qt 4" "$H2008" 1 "msvcr90.dll (Visual Studio 2008)" "-win32-qt4-msvc2008.zip"
 check "this velmora.dll, a VS 2010 Qt 4" "$H2010" 1 "msvcr100.dll (Visual Studio 2010)" "-win32-qt4-msvc2010.zip"
 check_with "$D2008" "a VS 2008 velmora.dll, a VS 2008 Qt 4" "$H2008" 0 "FITS"
+# A VS 2010 Qt that exports no move assignments is still told by its C runtime.
+H2010PLAIN="$(folder msvc2010plain "$FAKES/msvc2010plain_qt_core.dll" QtCore4.dll)"
+check "this velmora.dll, a VS 2010 Qt 4 without move assignments" "$H2010PLAIN" 1 \
+  "told by its C runtime" "-win32-qt4-msvc2010.zip"
+check_with "$D2008" "a VS 2008 velmora.dll, a VS 2010 Qt 4 without move assignments" "$H2010PLAIN" 0 "FITS" \
+  "-win32-qt4-msvc2010.zip is the package built for this host's generation"
 check_with "$D2008" "a VS 2008 velmora.dll, a VS 2010 Qt 4" "$H2010" 0 "FITS" \
   "-win32-qt4-msvc2010.zip is the package built for this host's generation"
 check_with "$D2010" "a VS 2010 velmora.dll, a VS 2008 Qt 4" "$H2008" 1 "lacks 2 of the 6" \
