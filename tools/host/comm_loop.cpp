@@ -112,7 +112,9 @@ QString CommLoop::LinkStateText() const {
             .arg(SecondsText(lostAtMs), SecondsText(clock.elapsed() - lostAtMs));
     }
     if (linkLosses > 0) {
-        return QString("link up, reopened at %1 s after %2 loss(es)").arg(SecondsText(reopenedAtMs)).arg(linkLosses);
+        return QString("link up, reopened at %1 s after %2 loss(es)")
+            .arg(SecondsText(reopenedAtMs))
+            .arg(linkLosses);
     }
     return "link up";
 }
@@ -196,14 +198,17 @@ void CommLoop::NotePass(const ExchangeRecord &record) {
     for (const auto &listener : passListeners) listener(pass);
 }
 
-// With --poll, a pass starts pollMs after the start of the one before.
+// With --poll, a pass starts pollMs after the start of the one before; the
+// pause ends early at the run's time limit, so that the run ends on time.
 Turn CommLoop::AwaitPollPeriod() {
     const qint64 leftNs = nextPassAtNs - clock.nsecsElapsed();
     if (leftNs <= 0) {
         nextPassAtNs = -1;
         return Turn::kIdle;
     }
-    link.Pause(static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs));
+    qint64 pauseMs = (leftNs + kNsPerMs - 1) / kNsPerMs;
+    if (runLimitMs > 0) pauseMs = qMin(pauseMs, qMax<qint64>(0, runLimitMs - clock.elapsed()));
+    link.Pause(static_cast<int>(pauseMs));
     return Turn::kIdle;
 }
 
@@ -323,7 +328,9 @@ QString CommLoop::SummaryLine() const {
         .arg(CycleLineMs(), 0, 'f', 1)
         .arg(linkLosses)
         .arg(link.HostUsPerExchange(), 0, 'f', 1)
-        .arg(cycles == 0 ? "-" : LineUnpaced() ? "0" : "1");
+        .arg(cycles == 0     ? "-"
+             : LineUnpaced() ? "0"
+                             : "1");
 }
 
 QStringList CommLoop::StationLines() const {

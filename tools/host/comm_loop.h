@@ -22,9 +22,9 @@ namespace velmora_host {
 struct StationStats {
     qint64 frames = 0;
     qint64 accepted = 0;
-    qint64 retries = 0;  // rejected and sent again
-    qint64 drops = 0;    // given up after the retries
-    qint64 late = 0;     // replies that came after the timeout, thrown away
+    qint64 retries = 0;    // rejected and sent again
+    qint64 drops = 0;      // given up after the retries
+    qint64 late = 0;       // replies that came after the timeout, thrown away
     qint64 responses = 0;  // whole replies timed
     double responseSumMs = 0;
     double responseMinMs = 0;
@@ -71,7 +71,9 @@ enum class Turn { kExchanged, kIdle, kQuieting, kLinkDown, kStopped };
 inline bool IsAccepted(int resultCode) {
     return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Accepted;
 }
-inline bool IsDrop(int resultCode) { return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Dropped; }
+inline bool IsDrop(int resultCode) {
+    return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Dropped;
+}
 
 // The wall clock in microseconds since the epoch.
 qint64 WallClockUs();
@@ -85,6 +87,10 @@ public:
     // One turn of the loop; idles briefly when the driver has nothing to send.
     Turn Step();
 
+    // The run's time limit on ElapsedMs(), 0 for none: no pause of the
+    // loop's own (the --poll period) lasts past it.
+    void SetRunLimitMs(qint64 limitMs) { runLimitMs = limitMs; }
+
     // The number of blocks of the driver's read list (ReCreatReadVarList's
     // result); passes are counted only when it is positive.
     void SetReadBlocks(int blocks);
@@ -96,7 +102,9 @@ public:
     void OnLinkEvent(std::function<void(const QString &)> listener) { linkListeners << listener; }
     // Bytes thrown away while waiting for a quiet line; `late` when they
     // follow a reply that timed out, otherwise the rest of a bad reply.
-    void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) { discardListeners << listener; }
+    void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) {
+        discardListeners << listener;
+    }
     // A read pass has ended.
     void OnPass(std::function<void(const PassRecord &)> listener) { passListeners << listener; }
     // A late reply was counted for a station.
@@ -190,6 +198,7 @@ private:
     qint64 passStartUs = 0;
     StationStats passBase;     // the totals when the pass started
     qint64 nextPassAtNs = -1;  // with --poll: when the next pass may start
+    qint64 runLimitMs = 0;
     bool stoppedInExchange = false;
     bool linkUp = true;
     int linkLosses = 0;
