@@ -260,6 +260,7 @@ Turn CommLoop::Step() {
     ExchangeRecord record;
     record.frame = frame->frameBytes;
     record.request = frame->request;
+    record.replyLength = frame->replyLength;
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
     StartPass(record.sentAtUs);
@@ -270,6 +271,7 @@ Turn CommLoop::Step() {
     exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;
+        for (const auto &listener : unjudgedListeners) listener(record);
         return Turn::kStopped;
     }
     const VarInfo *result = driver.DataCom(&record.reply, record.reply.size());

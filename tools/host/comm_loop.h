@@ -45,6 +45,7 @@ struct ExchangeRecord {
     QByteArray reply;
     VarInfo request;  // the frame's own copy of its request
     int resultCode = 0;
+    int replyLength = 0;  // what the driver expects for the frame
     qint64 atMs = 0;
     qint64 sentAtUs = 0;     // wall clock, microseconds since the epoch
     qint64 judgedAtUs = 0;   // when DataCom had judged the reply
@@ -107,6 +108,9 @@ public:
     }
     // A read pass has ended.
     void OnPass(std::function<void(const PassRecord &)> listener) { passListeners << listener; }
+    // A stop request cut an exchange short: the frame went out, what came of
+    // its reply (record.reply) is not judged nor counted.
+    void OnUnjudged(std::function<void(const ExchangeRecord &)> listener) { unjudgedListeners << listener; }
     // A late reply was counted for a station.
     void OnLate(std::function<void(int station)> listener) { lateListeners << listener; }
 
@@ -213,6 +217,7 @@ private:
     QList<std::function<void(const QString &)>> linkListeners;
     QList<std::function<void(const QByteArray &, bool)>> discardListeners;
     QList<std::function<void(const ExchangeRecord &)>> sendListeners;
+    QList<std::function<void(const ExchangeRecord &)>> unjudgedListeners;
     QList<std::function<void(const PassRecord &)>> passListeners;
     QList<std::function<void(int)>> lateListeners;
 };
