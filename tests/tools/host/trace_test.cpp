@@ -51,8 +51,8 @@ TEST_P(RejectedReply, IsTracedWithItsCause) {
     ASSERT_TRUE(plc.Ready());
     const QString path = Dir() + "/trace.txt";
     QProcess host;
-    StartHost(host, {"read", "7", "0", "1", "--retry-limit", "1", "--trace", path, "--port", plc.Path(), "--baud",
-                     "115200", "--timeout", "300"});
+    StartHost(host, {"read", "7", "0", "1", "--retry-limit", "1", "--trace", path, "--port", plc.Path(),
+                     "--baud", "115200", "--timeout", "300"});
     ASSERT_TRUE(plc.FrameArrives(kWaitMs));
     if (!GetParam().reply.isEmpty()) {
         ASSERT_TRUE(plc.Send(GetParam().reply));
@@ -62,16 +62,16 @@ TEST_P(RejectedReply, IsTracedWithItsCause) {
     EXPECT_EQ(RxResults(FileLines(path)), (GetParam().named + " | dropped: no reply").toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, RejectedReply,
-    testing::Values(RejectionCase{"NoReply", {}, "rejected: no reply, resent"},
-                    RejectionCase{"ShortReply", GoodReply().left(kShortReplyBytes),
-                                  QString("rejected: short reply, %1 of %2 bytes, resent")
-                                      .arg(kShortReplyBytes)
-                                      .arg(kWordReplyBytes)},
-                    RejectionCase{"BadCheckBytes", WithBadCheckByte(GoodReply()),
-                                  "rejected: bad check bytes, resent"}),
-    [](const testing::TestParamInfo<RejectionCase> &info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Causes, RejectedReply,
+                         testing::Values(RejectionCase{"NoReply", {}, "rejected: no reply, resent"},
+                                         RejectionCase{
+                                             "ShortReply", GoodReply().left(kShortReplyBytes),
+                                             QString("rejected: short reply, %1 of %2 bytes, resent")
+                                                 .arg(kShortReplyBytes)
+                                                 .arg(kWordReplyBytes)},
+                                         RejectionCase{"BadCheckBytes", WithBadCheckByte(GoodReply()),
+                                                       "rejected: bad check bytes, resent"}),
+                         [](const testing::TestParamInfo<RejectionCase> &info) { return info.param.label; });
 
 using LinkEvents = HostTest;
 
