@@ -20,6 +20,10 @@ constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr double kPercent = 100.0;
 constexpr double kUnpacedShare = 0.5;  // a pass in less than this share of its line time was not paced
+// Passes in less than this share of their line time, though paced, come from
+// a line faster than the host's --baud.
+constexpr double kFasterLineShare = 0.9;
+constexpr qint64 kPassesBeforeBaudCheck = 3;
 
 QString SecondsText(qint64 ms) { return QString::number(ms / kMillisecondsPerSecond, 'f', 1); }
 
@@ -195,7 +199,23 @@ void CommLoop::NotePass(const ExchangeRecord &record) {
     cycleMsSum += pass.ms;
     cycleLineMsSum += pass.lineMs;
     if (pollMs > 0) nextPassAtNs = passStartNs + static_cast<qint64>(pollMs) * kNsPerMs;
+    CheckBaud();
     for (const auto &listener : passListeners) listener(pass);
+}
+
+// Paced replies that come faster than their bytes can at the host's baud
+// mean that the two sides disagree on the baud; told once.
+void CommLoop::CheckBaud() {
+    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced()) return;
+    if (CycleMs() >= CycleLineMs() * kFasterLineShare) return;
+    baudTold = true;
+    Tell(QString(
+             "baud mismatch: the read passes take %1 ms where their bytes need %2 ms at %3 baud; the other "
+             "side runs at about %4 baud: check --baud on both sides")
+             .arg(CycleMs(), 0, 'f', 1)
+             .arg(CycleLineMs(), 0, 'f', 1)
+             .arg(link.Baud())
+             .arg(qRound(link.Baud() * CycleLineMs() / CycleMs())));
 }
 
 // With --poll, a pass starts pollMs after the start of the one before; the

@@ -176,6 +176,7 @@ private:
     void Tell(const QString &event);
     QString LateAdvice() const;
     void NotePass(const ExchangeRecord &record);
+    void CheckBaud();
     void StartPass(qint64 atUs);
     Turn AwaitPollPeriod();
     void Count(const ExchangeRecord &record);
@@ -211,6 +212,7 @@ private:
     QuietWait quiet;
     qint64 discardedBytes = 0;
     bool lateReported = false;
+    bool baudTold = false;
     // (time in ms, station) of each frame of the last seconds
     std::deque<std::pair<qint64, int>> recent;
     QList<std::function<void(const ExchangeRecord &)>> exchangeListeners;
