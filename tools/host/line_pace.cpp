@@ -3,6 +3,14 @@
 
 namespace velmora_host {
 
+// Only ever tells that the line is unpaced: a reply that is merely late
+// (a busy machine, a PLC's turnaround) says nothing about its pace.
+void LinePace::NoteFirstBytes(int frameBytes, qint64 ns) {
+    if (ns >= frameBytes * nominalNs * kPacedShare) return;
+    unpaced = true;
+    nsPerByte = 0;
+}
+
 void LinePace::NoteWaited(int bytes, qint64 ns) {
     if (bytes <= 0) return;
     const double observed = static_cast<double>(ns) / bytes;

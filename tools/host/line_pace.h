@@ -16,12 +16,17 @@ public:
     // then does sleeping through a reply pay. An unpaced line (a simulator
     // without a baud) stays unknown and is waited on as bytes come.
     bool Known() const { return nsPerByte > 0; }
-    // True when a reply came far faster than the baud allows: its bytes come
+    // True once a reply came far faster than the baud allows: its bytes come
     // as they are, however they are split, and sleeping for them never pays.
+    // It holds until a reply waited for shows the line paced again.
     bool Unpaced() const { return unpaced; }
     // How long `bytes` take at the pace learnt, or at the baud before one is.
     qint64 NsFor(int bytes) const { return static_cast<qint64>(bytes * (Known() ? nsPerByte : nominalNs)); }
 
+    // The first bytes of a reply came `ns` after its frame of `frameBytes`
+    // went out: sooner than the frame itself can cross the line at the baud,
+    // the line is unpaced.
+    void NoteFirstBytes(int frameBytes, qint64 ns);
     // A reply that came whole while the host waited for input, `bytes` on the
     // line (frame and reply) in `ns` since the frame went out.
     void NoteWaited(int bytes, qint64 ns);

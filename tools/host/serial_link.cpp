@@ -41,10 +41,8 @@ bool IsPseudoTerminal(const QString &path) {
 SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> stopCheck)
     : settings(lineSettings), stopRequested(std::move(stopCheck)) {
     clock.start();
+    bitsPerCharacter = BitsPerCharacter();
     pace = LinePace(LineMs(1) * kNanosecondsPerMillisecond);
-    // The kernel may wake a sleep up to 50 us late by default; a sleep through
-    // a reply would add that to every exchange of a pass.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (settings.port.isEmpty()) Fail(kExitUsage, "no serial port given (--port DEVICE)");
     if (!Open()) Fail(kExitPort, QString("serial port %1 does not open: %2").arg(settings.port, lastError));
 }
@@ -178,7 +176,7 @@ double SerialLink::BitsPerCharacter() const {
 }
 
 double SerialLink::LineMs(qint64 bytes) const {
-    return static_cast<double>(bytes) * BitsPerCharacter() * kMillisecondsPerSecond / settings.baud;
+    return static_cast<double>(bytes) * bitsPerCharacter * kMillisecondsPerSecond / settings.baud;
 }
 
 int SerialLink::LineTimeMs(int bytes) const { return static_cast<int>(LineMs(bytes)); }
@@ -211,17 +209,27 @@ bool SerialLink::InputWaits() const {
     return ioctl(Descriptor(), FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
-// Only when input waits: flushing an empty line is kernel work on every frame.
+// Only when input may wait: flushing an empty line is kernel work on every
+// frame, and so is asking. Right after a reply that came whole with nothing
+// behind it in its read, less than a character's time ago, no byte can have
+// come since.
 void SerialLink::DiscardInput() {
+    const bool justEnded =
+        replyEndNs >= 0 && clock.nsecsElapsed() - replyEndNs < LineMs(1) * kNanosecondsPerMillisecond;
+    if (leftover.isEmpty() && justEnded) return;
+    leftover.clear();
     if (InputWaits()) tcflush(Descriptor(), TCIFLUSH);
 }
 
 // What waits on the line, at most `most` bytes, appended without blocking.
+// One byte more is asked for: if it comes, more input waits behind, and it
+// is kept apart as left over.
 void SerialLink::TakeInput(QByteArray &into, int most) {
     const int had = into.size();
-    into.resize(had + most);
-    const ssize_t got = read(Descriptor(), into.data() + had, static_cast<size_t>(most));
-    into.resize(had + static_cast<int>(qMax<ssize_t>(got, 0)));
+    into.resize(had + most + 1);
+    const ssize_t got = read(Descriptor(), into.data() + had, static_cast<size_t>(most + 1));
+    if (got > most) leftover.append(into.at(had + most));
+    into.resize(had + static_cast<int>(qBound<ssize_t>(0, got, most)));
     // 0 is no input where another program reset VMIN; a hang-up shows in the wait.
     if (got < 0 && errno != EAGAIN && errno != EINTR) NoteGone(errno);
 }
@@ -278,6 +286,7 @@ QByteArray SerialLink::ReadWithin(int ms) {
     replyEndNs = -1;
     QByteArray bytes;
     if (!port.isOpen()) return bytes;
+    bytes.swap(leftover);
     TakeInput(bytes, kReadChunk);
     if (bytes.isEmpty() && !deviceGone && WaitForInput(ms)) TakeInput(bytes, kReadChunk);
     if (deviceGone) Lost();
@@ -307,6 +316,12 @@ SerialLink::End SerialLink::WriteFrame(const QByteArray &frame, qint64 allowedMs
 
 // Sleeps ns, or less on a stop request; false on a stop request.
 bool SerialLink::SleepNs(qint64 ns) {
+    // The kernel may wake a sleep up to 50 us late by default; a sleep through
+    // a reply would add that to every exchange of a pass. Set at the first
+    // sleep only: on an unpaced line, where the host never sleeps, the exact
+    // timers of its waits cost more than they give.
+    if (!sleptBefore) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    sleptBefore = true;
     QElapsedTimer clock;
     clock.start();
     for (qint64 left = ns; left > 0 && !Stopping(); left = ns - clock.nsecsElapsed()) {
@@ -335,6 +350,7 @@ void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes,
         const int had = reply.size();
         TakeInput(reply, replyLength - had);
         const int came = reply.size() - had;
+        if (had == 0 && came > 0) pace.NoteFirstBytes(frameBytes, since.nsecsElapsed() - sentNs);
         if (sleep)
             pace.NoteSlept(expected, came + (had == 0 && came > 0 ? frameBytes : 0),
                            since.nsecsElapsed() - startNs);

@@ -95,8 +95,11 @@ private:
     bool deviceGone = false;  // a read, write or wait found the device gone
     int goneErrno = 0;
     LinePace pace;
+    bool sleptBefore = false;
     std::vector<std::function<void()>> waitListeners;
     QElapsedTimer clock;
+    double bitsPerCharacter = 0;
+    QByteArray leftover;     // input read with a reply but not part of it
     qint64 replyEndNs = -1;  // when the last reply ended; -1 after a pause or a wait for a quiet line
     qint64 hostGapNsSum = 0;
     qint64 hostGaps = 0;
