@@ -290,10 +290,15 @@ Turn CommLoop::Step() {
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
     StartPass(record.sentAtUs);
-    for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
     exchangeClock.start();
-    const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
+    // Told once the frame is written: what the listeners do then goes while
+    // the reply crosses the line, not between a reply and the next frame.
+    const auto written = [this, &record] {
+        for (const auto &listener : sendListeners) listener(record);
+    };
+    const SerialLink::End end =
+        link.Exchange(record.frame, replyLength, record.reply, &record.responseMs, written);
     exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;

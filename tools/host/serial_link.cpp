@@ -194,8 +194,9 @@ void SerialLink::NoteGone(int error) {
 // The device went away (a pty whose other side closed, a USB adapter pulled
 // out): closed, with what the system said.
 bool SerialLink::Lost() {
-    if (!deviceGone && port.error() != QSerialPort::ResourceError && port.isOpen()) {
-        port.clearError();
+    const QSerialPort::SerialPortError error = port.error();
+    if (!deviceGone && error != QSerialPort::ResourceError && port.isOpen()) {
+        if (error != QSerialPort::NoError) port.clearError();
         return false;
     }
     lastError = deviceGone ? QString::fromLocal8Bit(strerror(goneErrno)) : port.errorString();
@@ -365,7 +366,7 @@ void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes,
 }
 
 SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply,
-                                     double *responseMs) {
+                                     double *responseMs, const std::function<void()> &written) {
     reply.clear();
     if (responseMs) *responseMs = -1;
     if (!port.isOpen()) return End::kLost;
@@ -376,6 +377,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
     const End sent = WriteFrame(frame, allowedMs, clock);
+    if (written) written();  // also for a frame that the line took no more
     if (sent != End::kDone || clock.elapsed() > allowedMs) return sent;
     if (replyEndNs >= 0) {
         hostGapNsSum += this->clock.nsecsElapsed() - replyEndNs;

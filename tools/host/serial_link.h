@@ -27,7 +27,10 @@ public:
     // timeout. kLost: the port was lost on the way; kStopped: a stop request
     // cut the wait short. `reply` holds what came; `responseMs` the time from
     // handing the frame to the port to the reply's last byte, when it came whole.
-    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr);
+    // `written` is called once the frame has been handed to the line (also
+    // when the line took it no more), while its reply is on the line.
+    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr,
+                 const std::function<void()> &written = {});
 
     // The input that arrives within ms, returned as soon as some has come;
     // empty when none came, on a stop request, or when the port was lost.
