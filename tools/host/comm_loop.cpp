@@ -212,7 +212,8 @@ void CommLoop::NotePass(const ExchangeRecord &record) {
 // Paced replies that come faster than their bytes can at the host's baud
 // mean that the two sides disagree on the baud; told once.
 void CommLoop::CheckBaud() {
-    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced()) return;
+    // An unpaced line on a busy machine may take as long as a paced one.
+    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced() || link.Unpaced()) return;
     if (CycleMs() >= CycleLineMs() * kFasterLineShare) return;
     baudTold = true;
     Tell(QString(

@@ -45,6 +45,8 @@ public:
     int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
     int TimeoutMs() const { return settings.timeoutMs; }
     int Baud() const { return settings.baud; }
+    // True once a reply came sooner than its frame could cross the line.
+    bool Unpaced() const { return pace.Unpaced(); }
     // What the bytes need on the line at its baud rate and character frame.
     double LineMs(qint64 bytes) const;
     // The host's own time per exchange: from a reply's end to the next frame
