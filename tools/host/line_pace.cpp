@@ -20,11 +20,15 @@ void LinePace::NoteWaited(int bytes, qint64 ns) {
 
 void LinePace::NoteSlept(int expected, int came, qint64 ns) {
     if (came <= 0 || unpaced) return;
-    // All came: the sleep may have been longer than needed, so the pace is
-    // taken a little quicker, until a sleep ends before the bytes and measures it.
+    // The sleep was to end before the last expected byte. That one too came:
+    // the pace is taken quicker. Fewer than planned came: it is measured.
     const double observed = static_cast<double>(ns) / came;
     const double current = Known() ? nsPerByte : nominalNs;
-    nsPerByte = came >= expected ? qMin(current, observed) * kQuicker : observed;
+    if (came >= expected) {
+        nsPerByte = qMin(current, observed) * kQuicker;
+    } else if (came < expected - 1) {
+        nsPerByte = observed;
+    }
     if (nsPerByte < nominalNs * kPacedShare) nsPerByte = 0;
 }
 

@@ -30,9 +30,9 @@ public:
     // A reply that came whole while the host waited for input, `bytes` on the
     // line (frame and reply) in `ns` since the frame went out.
     void NoteWaited(int bytes, qint64 ns);
-    // After a sleep of `ns` that was to cover `expected` bytes, `came` came:
-    // all of them bounds the pace from above, fewer measure it. The first
-    // sleep of a reply covers the frame too.
+    // After a sleep of `ns` that was to end before the last of `expected`
+    // bytes, `came` came: all of them bounds the pace from above, fewer than
+    // planned measure it. The first sleep of a reply covers the frame too.
     void NoteSlept(int expected, int came, qint64 ns);
 
 private:

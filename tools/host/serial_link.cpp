@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kStopCheckMs = 50;  // longest wait between two looks at a stop request
 constexpr qint64 kNsPerMs = 1000000;
+constexpr int kTailWaitedFor = 1;  // a reply's last byte is waited for, not slept through
 constexpr int kReadChunk = 4096;
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr double kNanosecondsPerMillisecond = 1e6;
@@ -339,14 +340,17 @@ bool SerialLink::SleepNs(qint64 ns) {
 // or the pace is unknown, it waits for input. After a wait that ended
 // without the whole reply, what came of it is taken too, to be judged.
 void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes, qint64 allowedMs,
-                             const QElapsedTimer &since) {
-    const qint64 sentNs = since.nsecsElapsed();
+                             const QElapsedTimer &since, qint64 sentNs) {
     bool sleep = pace.Known();
-    int expected = frameBytes + replyLength;  // what the sleep is to cover
+    int expected = frameBytes + replyLength;  // what the sleep is to cover, from startNs
+    qint64 startNs = sentNs;
     while (reply.size() < replyLength && !deviceGone) {
         const qint64 remainingNs = allowedMs * kNsPerMs - since.nsecsElapsed();
-        const qint64 startNs = since.nsecsElapsed();
-        const bool ready = remainingNs > 0 && (sleep ? SleepNs(qMin(remainingNs, pace.NsFor(expected)))
+        // The sleep ends before the last byte, which is waited for: a reply
+        // then ends when it comes, never later.
+        const qint64 sleepNs =
+            qMax<qint64>(0, pace.NsFor(expected - kTailWaitedFor) - (since.nsecsElapsed() - startNs));
+        const bool ready = remainingNs > 0 && (sleep ? SleepNs(qMin(remainingNs, sleepNs))
                                                      : WaitForInput((remainingNs + kNsPerMs - 1) / kNsPerMs));
         const int had = reply.size();
         TakeInput(reply, replyLength - had);
@@ -359,9 +363,10 @@ void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes,
             pace.NoteWaited(frameBytes + replyLength, since.nsecsElapsed() - sentNs);
         if (!ready) break;
         // Bytes came: the rest follows at the line's pace (at first the baud's).
-        // None: wait for the first.
-        sleep = came > 0 && !pace.Unpaced();
+        // None, or the last few: wait for them, so that the reply's end is not overslept.
+        sleep = came > 0 && !pace.Unpaced() && replyLength - reply.size() > kTailWaitedFor;
         expected = replyLength - reply.size();
+        startNs = since.nsecsElapsed();
     }
 }
 
@@ -377,6 +382,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
     const End sent = WriteFrame(frame, allowedMs, clock);
+    const qint64 writtenNs = clock.nsecsElapsed();
     if (written) written();  // also for a frame that the line took no more
     if (sent != End::kDone || clock.elapsed() > allowedMs) return sent;
     if (replyEndNs >= 0) {
@@ -389,7 +395,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
         SetRts(false);
     }
     if (onSent) onSent();  // after RTS is off: the PLC may answer at once
-    GatherReply(reply, replyLength, frame.size(), allowedMs, clock);
+    GatherReply(reply, replyLength, frame.size(), allowedMs, clock, writtenNs);
     if (Lost()) return End::kLost;
     if (Stopping() && reply.size() < replyLength) return End::kStopped;
     if (responseMs && reply.size() >= replyLength)

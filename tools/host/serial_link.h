@@ -84,8 +84,9 @@ private:
     bool WaitFor(short events, qint64 ms);
     bool WaitForInput(qint64 ms);
     bool SleepNs(qint64 ns);
+    // sentNs: when the frame was written, on `since`.
     void GatherReply(QByteArray &reply, int replyLength, int frameBytes, qint64 allowedMs,
-                     const QElapsedTimer &since);
+                     const QElapsedTimer &since, qint64 sentNs);
     void NoteWait();
     End WriteFrame(const QByteArray &frame, qint64 allowedMs, const QElapsedTimer &since);
     bool DrainToLine();
