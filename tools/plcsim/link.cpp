@@ -193,15 +193,15 @@ public:
     QByteArray read(int timeoutMs) override {
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0) return {};
-        QByteArray bytes(kReadChunk, '\0');
-        const ssize_t n = ::read(master, bytes.data(), size_t(bytes.size()));
+        // Read into a buffer kept for it: a new one cleared for every request
+        // is work on every exchange.
+        const ssize_t n = ::read(master, chunk, sizeof chunk);
         if (n <= 0) {
             // No host side open: wait instead of spinning.
             ::poll(nullptr, 0, timeoutMs);
             return {};
         }
-        bytes.truncate(int(n));
-        return bytes;
+        return QByteArray(chunk, int(n));
     }
 
     bool write(const QByteArray &bytes) override {
@@ -252,6 +252,7 @@ private:
     }
 
     LinkLock lock;  // destroyed last: the link goes before the lock
+    char chunk[kReadChunk];
     int master = -1;
     int slave = -1;
     QString slavePath;
