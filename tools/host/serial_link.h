@@ -2,6 +2,7 @@
 // stale input thrown away first.
 #pragma once
 
+#include "tools/host/line_pace.h"
 #include "tools/host/options.h"
 
 #include <QByteArray>
@@ -9,6 +10,9 @@
 #include <QSerialPort>
 
 #include <functional>
+#include <vector>
+
+#include <termios.h>
 
 namespace velmora_host {
 
@@ -23,7 +27,10 @@ public:
     // timeout. kLost: the port was lost on the way; kStopped: a stop request
     // cut the wait short. `reply` holds what came; `responseMs` the time from
     // handing the frame to the port to the reply's last byte, when it came whole.
-    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr);
+    // `written` is called once the frame has been handed to the line (also
+    // when the line took it no more), while its reply is on the line.
+    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr,
+                 const std::function<void()> &written = {});
 
     // The input that arrives within ms, returned as soon as some has come;
     // empty when none came, on a stop request, or when the port was lost.
@@ -38,6 +45,8 @@ public:
     int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
     int TimeoutMs() const { return settings.timeoutMs; }
     int Baud() const { return settings.baud; }
+    // True once a reply came sooner than its frame could cross the line.
+    bool Unpaced() const { return pace.Unpaced(); }
     // What the bytes need on the line at its baud rate and character frame.
     double LineMs(qint64 bytes) const;
     // The host's own time per exchange: from a reply's end to the next frame
@@ -53,6 +62,8 @@ public:
     // Called between the short slices of every wait, so that a display goes
     // on however long the line keeps the host waiting.
     std::function<void()> onWait;
+    // Also called between the slices of every wait, whatever onWait is.
+    void AddWaitListener(std::function<void()> listener) { waitListeners.push_back(std::move(listener)); }
     // Called once a frame has gone out, while its reply is on the line: the
     // time for a display, so that it does not add to the host's time.
     std::function<void()> onSent;
@@ -66,12 +77,18 @@ private:
     double BitsPerCharacter() const;
     bool Lost();
     bool Stopping() const { return stopRequested && stopRequested(); }
-    // Waits for input, or for the output to drain, at most ms, in short
-    // slices with a stop check between them. False on timeout, stop or a
-    // port error (left for Lost() to judge).
+    int Descriptor() const;
+    void NoteGone(int error);
+    bool InputWaits() const;
+    void TakeInput(QByteArray &into, int most);
+    bool WaitFor(short events, qint64 ms);
     bool WaitForInput(qint64 ms);
-    bool WaitForOutput(qint64 ms);
-    bool WaitInSlices(qint64 ms, const std::function<bool(int)> &wait);
+    bool SleepNs(qint64 ns);
+    // sentNs: when the frame was written, on `since`.
+    void GatherReply(QByteArray &reply, int replyLength, int frameBytes, qint64 allowedMs,
+                     const QElapsedTimer &since, qint64 sentNs);
+    void NoteWait();
+    End WriteFrame(const QByteArray &frame, qint64 allowedMs, const QElapsedTimer &since);
     bool DrainToLine();
 
     LineSettings settings;
@@ -81,7 +98,14 @@ private:
     bool pseudoTerminal = false;
     bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
     bool rtsUsable = true;
+    bool deviceGone = false;  // a read, write or wait found the device gone
+    int goneErrno = 0;
+    LinePace pace;
+    bool sleptBefore = false;
+    std::vector<std::function<void()>> waitListeners;
     QElapsedTimer clock;
+    double bitsPerCharacter = 0;
+    QByteArray leftover;     // input read with a reply but not part of it
     qint64 replyEndNs = -1;  // when the last reply ended; -1 after a pause or a wait for a quiet line
     qint64 hostGapNsSum = 0;
     qint64 hostGaps = 0;

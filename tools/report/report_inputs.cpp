@@ -86,6 +86,17 @@ QString TextBeforeTime(const QByteArray &line) {
     return QString::fromUtf8(line.left(cut > 0 ? cut : line.size())).trimmed();
 }
 
+// A link event's text: its kind and what the line tells after its time
+// ("link lost t=... ERROR"), or before it, as older traces wrote it.
+QString LinkEventText(const QByteArray &line) {
+    const int at = line.indexOf(" t=");
+    if (at < 0) return QString::fromUtf8(line).trimmed();
+    const int end = line.indexOf(' ', at + 1);
+    const QString detail = end < 0 ? QString() : QString::fromUtf8(line.mid(end + 1)).trimmed();
+    const QString kind = QString::fromUtf8(line.left(at)).trimmed();
+    return detail.isEmpty() ? kind : kind + ": " + detail;
+}
+
 // A trace line: text led by a word in lower case, and a time unless it is a variable's line.
 // Kinds of line that a later host may add are readable too; they are skipped.
 bool IsReadableTraceLine(const QByteArray &line) {
@@ -609,7 +620,7 @@ bool TraceReader::Line(const QByteArray &line) {
 // events, warnings and the summary.
 void TraceReader::NoteLine(const QByteArray &line) {
     if (line.startsWith("link lost") || line.startsWith("link reopened")) {
-        record.links << LinkEvent{LineTime(line), line.startsWith("link lost"), TextBeforeTime(line)};
+        record.links << LinkEvent{LineTime(line), line.startsWith("link lost"), LinkEventText(line)};
     } else if (line.startsWith("late reply: ")) {
         record.warnings << WarningNote{LineTime(line), TextBeforeTime(line)};
     } else if (line.startsWith("warning ")) {

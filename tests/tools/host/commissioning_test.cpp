@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"OneAndAHalfStopBits",
                     {"--stop-bits", "1.5"},
                     {"--stop-bits", "1.5"},
-                    "",
+                    "is a pseudo-terminal and takes no 1.5 stop bits",
                     "takes no 1.5 stop bits"},
         SettingCase{"BaudWithoutTermiosSpeed",
                     {"--baud", "250000"},
@@ -330,11 +330,11 @@ TEST_F(LiveTable, FitsTheTerminal) {
         for (const QString &line : lines) EXPECT_LT(line.size(), kColumns) << line.toStdString();
         ASSERT_FALSE(lines.isEmpty());
         // Before the first reply the port is merely open; how soon that
-        // comes is the machine's affair.
-        EXPECT_TRUE(
-            QRegularExpression("^\\d+\\.\\d s  (link up|port open, no reply yet)  late 0  velmora-host watch")
-                .match(lines.first())
-                .hasMatch())
+        // comes, and whether a reply comes late, is the machine's affair.
+        EXPECT_TRUE(QRegularExpression(
+                        "^\\d+\\.\\d s  (link up|port open, no reply yet)  late \\d+  velmora-host watch")
+                        .match(lines.first())
+                        .hasMatch())
             << screen.toStdString();
         EXPECT_TRUE(lines.last().contains("more lines")) << screen.toStdString();
     }

@@ -196,8 +196,9 @@ const char *const kTrace =
     "tx t=2026-12-30T10:00:01.000000 station=2 dir=read area=7 address=0 count=1 len=13 7e\n"
     "rx t=2026-12-30T10:00:01.300000 code=41 (dropped: no reply) response_ms=- len=0 -\n"
     "pass t=2026-12-30T10:00:01.300000 cycle=1 ms=1300.000 line_ms=12.500\n"
-    "link lost: Input/output error t=2026-12-30T10:00:02.000000\n"
-    "link reopened: /tmp/plc 19200 8N1 t=2026-12-30T10:00:03.000000\n"
+    "link lost t=2026-12-30T10:00:02.000000 Input/output error\n"
+    "link reopened t=2026-12-30T10:00:03.000000 /tmp/plc 19200 8N1\n"
+    "stopped t=2026-12-30T10:00:03.500000 reply=unjudged frames_judged=3 len=0 -\n"
     "summary t=2026-12-30T10:00:04.000000 frames=3 accepted=1 late=1\n";
 
 TEST_F(Inputs, TraceLinesBecomeTheRunsEvents) {
@@ -217,6 +218,8 @@ TEST_F(Inputs, TraceLinesBecomeTheRunsEvents) {
     ASSERT_EQ(record.links.size(), 2);
     EXPECT_TRUE(record.links[0].lost);
     EXPECT_EQ(record.links[0].text, "link lost: Input/output error");
+    EXPECT_EQ(record.links[1].text, "link reopened: /tmp/plc 19200 8N1");
+    EXPECT_EQ(record.files.value(0).unreadable, 0) << "a frame the run stopped in is a line of its own kind";
     EXPECT_EQ(record.Setting("baud"), "19200");
     EXPECT_EQ(record.summary.value("frames"), "3");
     ASSERT_EQ(record.variables.size(), 1);
