@@ -141,9 +141,17 @@ INSTANTIATE_TEST_SUITE_P(ImageLock, WriterWhileTheLinkFails, ::testing::ValuesIn
                              return info.param.name;
                          });
 
+// Waits until `calls` host calls have taken their tickets: a call's place in
+// the queue is fixed by that step alone, so this tells the order of arrival
+// whatever the call does before or after it.
+void WaitUntilQueued(velmora::RegisterImage &image, unsigned calls) {
+    while (image.hostQueue.nextTicket.load() < calls) std::this_thread::yield();
+}
+
 // Who took the image in which order, in one round: a host call holds it;
-// then, each only once the one before is seen waiting, the loop (if asked)
-// and `parked` further host calls come; then the holder lets go and at once
+// then, each only once the one before has its place (the loop counted as
+// waiting, a host call holding its ticket), the loop (if asked) and
+// `parked` further host calls come; then the holder lets go and at once
 // asks again. The names are noted while each holds the image.
 std::string OrderOfOneRound(bool withLoop, int parked) {
     velmora::RegisterImage image;
@@ -175,7 +183,7 @@ std::string OrderOfOneRound(bool withLoop, int parked) {
             velmora::ImageLock lock(image, velmora::ImageUser::kHost);
             order += name;
         });
-        while (image.hostsWaiting.load() < i + 1) std::this_thread::yield();
+        WaitUntilQueued(image, unsigned(i) + 2);  // the holder's first call and parked calls 1 to i + 1
     }
     letGo = true;
     holder.join();
