@@ -20,6 +20,10 @@ constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr double kPercent = 100.0;
 constexpr double kUnpacedShare = 0.5;  // a pass in less than this share of its line time was not paced
+// Passes in less than this share of their line time, though paced, come from
+// a line faster than the host's --baud.
+constexpr double kFasterLineShare = 0.9;
+constexpr qint64 kPassesBeforeBaudCheck = 3;
 
 QString SecondsText(qint64 ms) { return QString::number(ms / kMillisecondsPerSecond, 'f', 1); }
 
@@ -112,7 +116,9 @@ QString CommLoop::LinkStateText() const {
             .arg(SecondsText(lostAtMs), SecondsText(clock.elapsed() - lostAtMs));
     }
     if (linkLosses > 0) {
-        return QString("link up, reopened at %1 s after %2 loss(es)").arg(SecondsText(reopenedAtMs)).arg(linkLosses);
+        return QString("link up, reopened at %1 s after %2 loss(es)")
+            .arg(SecondsText(reopenedAtMs))
+            .arg(linkLosses);
     }
     return "link up";
 }
@@ -193,17 +199,36 @@ void CommLoop::NotePass(const ExchangeRecord &record) {
     cycleMsSum += pass.ms;
     cycleLineMsSum += pass.lineMs;
     if (pollMs > 0) nextPassAtNs = passStartNs + static_cast<qint64>(pollMs) * kNsPerMs;
+    CheckBaud();
     for (const auto &listener : passListeners) listener(pass);
 }
 
-// With --poll, a pass starts pollMs after the start of the one before.
+// Paced replies that come faster than their bytes can at the host's baud
+// mean that the two sides disagree on the baud; told once.
+void CommLoop::CheckBaud() {
+    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced()) return;
+    if (CycleMs() >= CycleLineMs() * kFasterLineShare) return;
+    baudTold = true;
+    Tell(QString(
+             "baud mismatch: the read passes take %1 ms where their bytes need %2 ms at %3 baud; the other "
+             "side runs at about %4 baud: check --baud on both sides")
+             .arg(CycleMs(), 0, 'f', 1)
+             .arg(CycleLineMs(), 0, 'f', 1)
+             .arg(link.Baud())
+             .arg(qRound(link.Baud() * CycleLineMs() / CycleMs())));
+}
+
+// With --poll, a pass starts pollMs after the start of the one before; the
+// pause ends early at the run's time limit, so that the run ends on time.
 Turn CommLoop::AwaitPollPeriod() {
     const qint64 leftNs = nextPassAtNs - clock.nsecsElapsed();
     if (leftNs <= 0) {
         nextPassAtNs = -1;
         return Turn::kIdle;
     }
-    link.Pause(static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs));
+    qint64 pauseMs = (leftNs + kNsPerMs - 1) / kNsPerMs;
+    if (runLimitMs > 0) pauseMs = qMin(pauseMs, qMax<qint64>(0, runLimitMs - clock.elapsed()));
+    link.Pause(static_cast<int>(pauseMs));
     return Turn::kIdle;
 }
 
@@ -255,6 +280,7 @@ Turn CommLoop::Step() {
     ExchangeRecord record;
     record.frame = frame->frameBytes;
     record.request = frame->request;
+    record.replyLength = frame->replyLength;
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
     StartPass(record.sentAtUs);
@@ -265,6 +291,7 @@ Turn CommLoop::Step() {
     exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;
+        for (const auto &listener : unjudgedListeners) listener(record);
         return Turn::kStopped;
     }
     const VarInfo *result = driver.DataCom(&record.reply, record.reply.size());
@@ -323,7 +350,9 @@ QString CommLoop::SummaryLine() const {
         .arg(CycleLineMs(), 0, 'f', 1)
         .arg(linkLosses)
         .arg(link.HostUsPerExchange(), 0, 'f', 1)
-        .arg(cycles == 0 ? "-" : LineUnpaced() ? "0" : "1");
+        .arg(cycles == 0     ? "-"
+             : LineUnpaced() ? "0"
+                             : "1");
 }
 
 QStringList CommLoop::StationLines() const {

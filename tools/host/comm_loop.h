@@ -22,9 +22,9 @@ namespace velmora_host {
 struct StationStats {
     qint64 frames = 0;
     qint64 accepted = 0;
-    qint64 retries = 0;  // rejected and sent again
-    qint64 drops = 0;    // given up after the retries
-    qint64 late = 0;     // replies that came after the timeout, thrown away
+    qint64 retries = 0;    // rejected and sent again
+    qint64 drops = 0;      // given up after the retries
+    qint64 late = 0;       // replies that came after the timeout, thrown away
     qint64 responses = 0;  // whole replies timed
     double responseSumMs = 0;
     double responseMinMs = 0;
@@ -45,6 +45,7 @@ struct ExchangeRecord {
     QByteArray reply;
     VarInfo request;  // the frame's own copy of its request
     int resultCode = 0;
+    int replyLength = 0;  // what the driver expects for the frame
     qint64 atMs = 0;
     qint64 sentAtUs = 0;     // wall clock, microseconds since the epoch
     qint64 judgedAtUs = 0;   // when DataCom had judged the reply
@@ -71,7 +72,9 @@ enum class Turn { kExchanged, kIdle, kQuieting, kLinkDown, kStopped };
 inline bool IsAccepted(int resultCode) {
     return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Accepted;
 }
-inline bool IsDrop(int resultCode) { return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Dropped; }
+inline bool IsDrop(int resultCode) {
+    return velmora::ClassOfResult(resultCode) == velmora::ResultClass::Dropped;
+}
 
 // The wall clock in microseconds since the epoch.
 qint64 WallClockUs();
@@ -85,6 +88,10 @@ public:
     // One turn of the loop; idles briefly when the driver has nothing to send.
     Turn Step();
 
+    // The run's time limit on ElapsedMs(), 0 for none: no pause of the
+    // loop's own (the --poll period) lasts past it.
+    void SetRunLimitMs(qint64 limitMs) { runLimitMs = limitMs; }
+
     // The number of blocks of the driver's read list (ReCreatReadVarList's
     // result); passes are counted only when it is positive.
     void SetReadBlocks(int blocks);
@@ -96,9 +103,14 @@ public:
     void OnLinkEvent(std::function<void(const QString &)> listener) { linkListeners << listener; }
     // Bytes thrown away while waiting for a quiet line; `late` when they
     // follow a reply that timed out, otherwise the rest of a bad reply.
-    void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) { discardListeners << listener; }
+    void OnDiscard(std::function<void(const QByteArray &, bool late)> listener) {
+        discardListeners << listener;
+    }
     // A read pass has ended.
     void OnPass(std::function<void(const PassRecord &)> listener) { passListeners << listener; }
+    // A stop request cut an exchange short: the frame went out, what came of
+    // its reply (record.reply) is not judged nor counted.
+    void OnUnjudged(std::function<void(const ExchangeRecord &)> listener) { unjudgedListeners << listener; }
     // A late reply was counted for a station.
     void OnLate(std::function<void(int station)> listener) { lateListeners << listener; }
 
@@ -164,6 +176,7 @@ private:
     void Tell(const QString &event);
     QString LateAdvice() const;
     void NotePass(const ExchangeRecord &record);
+    void CheckBaud();
     void StartPass(qint64 atUs);
     Turn AwaitPollPeriod();
     void Count(const ExchangeRecord &record);
@@ -190,6 +203,7 @@ private:
     qint64 passStartUs = 0;
     StationStats passBase;     // the totals when the pass started
     qint64 nextPassAtNs = -1;  // with --poll: when the next pass may start
+    qint64 runLimitMs = 0;
     bool stoppedInExchange = false;
     bool linkUp = true;
     int linkLosses = 0;
@@ -198,12 +212,14 @@ private:
     QuietWait quiet;
     qint64 discardedBytes = 0;
     bool lateReported = false;
+    bool baudTold = false;
     // (time in ms, station) of each frame of the last seconds
     std::deque<std::pair<qint64, int>> recent;
     QList<std::function<void(const ExchangeRecord &)>> exchangeListeners;
     QList<std::function<void(const QString &)>> linkListeners;
     QList<std::function<void(const QByteArray &, bool)>> discardListeners;
     QList<std::function<void(const ExchangeRecord &)>> sendListeners;
+    QList<std::function<void(const ExchangeRecord &)>> unjudgedListeners;
     QList<std::function<void(const PassRecord &)>> passListeners;
     QList<std::function<void(int)>> lateListeners;
 };

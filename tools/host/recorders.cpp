@@ -5,6 +5,7 @@
 #include "tools/host/log_columns.h"
 #include "tools/host/report_live.h"
 #include "tools/host/values.h"
+#include "tools/plcsim/plc_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +116,34 @@ QString ResultName(int resultCode) {
     return "dropped";
 }
 
+// Why the driver rejected a reply, as far as the host can tell from what came:
+// DataCom's code says only that it was rejected.
+QString RejectionCause(const ExchangeRecord &record) {
+    if (record.reply.isEmpty()) return "no reply";
+    if (record.reply.size() < record.replyLength)
+        return QString("short reply, %1 of %2 bytes").arg(record.reply.size()).arg(record.replyLength);
+    if (!plcsim::ReplyPassesChecks(record.reply)) return "bad check bytes";
+    const int direction = record.request.direction;
+    if (direction != velmora::kDirectionRead && direction != velmora::kDirectionWrite)
+        return QString("direction %1 is neither read nor write").arg(direction);
+    return "refused by the driver";
+}
+
+// The result of an exchange as the trace names it: a rejection with its cause.
+QString ExchangeResultName(const ExchangeRecord &record) {
+    if (velmora::ClassOfResult(record.resultCode) != velmora::ResultClass::Rejected)
+        return ResultName(record.resultCode);
+    return QString("rejected: %1, resent").arg(RejectionCause(record));
+}
+
+// "link lost: DETAIL" as a trace line: its kind, then t= as on every line.
+QString EventLine(const QString &event, qint64 atUs) {
+    const int colon = event.indexOf(": ");
+    const QString kind = colon < 0 ? event : event.left(colon);
+    const QString detail = colon < 0 ? QString() : " " + event.mid(colon + 2);
+    return QString("%1 t=%2%3").arg(kind, WallClockText(atUs), detail);
+}
+
 Tracer::Tracer(const QString &path, CommLoop &loop) {
     OpenOrFail(file, path, "--trace");
     // tx as the bytes go out, so that a long wait shows the frame in flight.
@@ -126,7 +155,8 @@ Tracer::Tracer(const QString &path, CommLoop &loop) {
                   .arg(bytes.size())
                   .arg(Hex(bytes)));
     });
-    loop.OnLinkEvent([this](const QString &event) { Write(QString("%1 t=%2").arg(event, WallClockText(WallClockUs()))); });
+    loop.OnLinkEvent([this](const QString &event) { Write(EventLine(event, WallClockUs())); });
+    loop.OnUnjudged([this, &loop](const ExchangeRecord &record) { Write(UnjudgedLine(record, loop)); });
     loop.OnPass([this](const PassRecord &pass) { Write(PassLine(pass)); });
     loop.OnLate([this](int station) { Write(LateLine(station)); });
 }
@@ -148,8 +178,18 @@ QString Tracer::RxLine(const ExchangeRecord &record) {
     return QString("rx t=%1 code=%2 (%3) response_ms=%4 len=%5 %6")
         .arg(WallClockText(record.judgedAtUs))
         .arg(record.resultCode)
-        .arg(ResultName(record.resultCode))
+        .arg(ExchangeResultName(record))
         .arg(record.responseMs < 0 ? QString("-") : QString::number(record.responseMs, 'f', 3))
+        .arg(record.reply.size())
+        .arg(Hex(record.reply));
+}
+
+// The frame above went out but the run stopped before its reply was judged:
+// the summary's frames count it not.
+QString Tracer::UnjudgedLine(const ExchangeRecord &record, const CommLoop &loop) {
+    return QString("stopped t=%1 reply=unjudged frames_judged=%2 len=%3 %4")
+        .arg(WallClockText(WallClockUs()))
+        .arg(loop.Totals().frames)
         .arg(record.reply.size())
         .arg(Hex(record.reply));
 }

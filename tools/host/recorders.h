@@ -26,6 +26,7 @@ public:
     Tracer(const QString &path, CommLoop &loop);
     static QString TxLine(const ExchangeRecord &record);
     static QString RxLine(const ExchangeRecord &record);
+    static QString UnjudgedLine(const ExchangeRecord &record, const CommLoop &loop);
     void Write(const QString &line);
 
 private:

@@ -61,7 +61,37 @@ bool SerialLink::Open() {
     return Configure();
 }
 
-// A pseudo-terminal has no line: what it cannot take is told once and the
+namespace {
+
+// The character frame that the settings ask of termios.
+tcflag_t FrameFlags(const LineSettings &settings) {
+    static const QMap<int, tcflag_t> sizes = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+    tcflag_t flags = sizes.value(settings.dataBits, CS8);
+    if (settings.parity != "none") flags |= PARENB;
+    if (settings.parity == "odd" || settings.parity == "mark") flags |= PARODD;
+    if (settings.parity == "mark" || settings.parity == "space") flags |= CMSPAR;
+    if (settings.stopBits != "1") flags |= CSTOPB;
+    return flags;
+}
+
+// The settings of the character frame that the device did not keep, read
+// back from it: a pseudo-terminal may take a setting and drop it silently.
+QStringList UnkeptFrameSettings(int fd, const LineSettings &settings) {
+    termios kept{};
+    if (tcgetattr(fd, &kept) != 0) return {};
+    const tcflag_t wanted = FrameFlags(settings);
+    constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
+    QStringList unkept;
+    if ((kept.c_cflag & CSIZE) != (wanted & CSIZE)) unkept << QString("%1 data bits").arg(settings.dataBits);
+    if ((kept.c_cflag & kParityFlags) != (wanted & kParityFlags)) unkept << settings.parity + " parity";
+    if ((kept.c_cflag & CSTOPB) != (wanted & CSTOPB) || settings.stopBits == "1.5")
+        unkept << settings.stopBits + " stop bits";
+    return unkept;
+}
+
+}  // namespace
+
+// A pseudo-terminal has no line: what it does not keep is told once and the
 // run goes on; a real device that refuses a setting does not open.
 bool SerialLink::Configure() {
     bool failed = false;
@@ -87,6 +117,10 @@ bool SerialLink::Configure() {
     if (failed) {
         port.close();
         return false;
+    }
+    if (pseudoTerminal) {
+        for (const QString &setting : UnkeptFrameSettings(static_cast<int>(port.handle()), settings))
+            if (!refused.contains(setting)) refused << setting;
     }
     if (!refused.isEmpty() && !settingsNoted) {
         PrintError(QString("%1 is a pseudo-terminal and takes no %2; going on without")

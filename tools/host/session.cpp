@@ -233,6 +233,7 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     const double seconds = options.seconds > 0 ? options.seconds : defaultSeconds;
     const qint64 limitMs = static_cast<qint64>(seconds * kMillisecondsPerSecond);
     runLimitMs = limitMs;
+    loop->SetRunLimitMs(limitMs);
     link->onWait = tick;
     link->onSent = tick;
     for (;;) {

@@ -79,6 +79,19 @@ void SetLine(termios &tio, const Options &o, QStringList *refused) {
     if (o.stopBits == "1.5") refused->append(QStringLiteral("1.5 stop bits"));
 }
 
+// Each setting of the character frame that the pseudo-terminal dropped, by
+// its own name: a kernel that keeps 8 data bits but drops the parity is told
+// so, not that it took neither.
+void AddUnkept(const termios &applied, const termios &asked, const Options &o, QStringList *refused) {
+    constexpr tcflag_t kParity = PARENB | PARODD | CMSPAR;
+    if ((applied.c_cflag & CSIZE) != (asked.c_cflag & CSIZE))
+        refused->append(QStringLiteral("%1 data bits").arg(o.dataBits));
+    if ((applied.c_cflag & kParity) != (asked.c_cflag & kParity))
+        refused->append(QStringLiteral("%1 parity").arg(o.parity));
+    if ((applied.c_cflag & CSTOPB) != (asked.c_cflag & CSTOPB))
+        refused->append(QStringLiteral("%1 stop bits").arg(o.stopBits));
+}
+
 // "PATH.lock" beside a link path, held with flock while a simulator serves
 // the path, so that a second one refuses the path instead of taking it over.
 class LinkLock {
@@ -164,10 +177,7 @@ public:
         if (::tcsetattr(slave, TCSANOW, &tio) != 0) refused.append(QStringLiteral("these line settings"));
         termios applied{};
         ::tcgetattr(slave, &applied);
-        if ((applied.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) !=
-            (tio.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)))
-            refused.append(
-                QStringLiteral("%1 data bits, %2 parity").arg(options.dataBits).arg(options.parity));
+        AddUnkept(applied, tio, options, &refused);
         if (!refused.isEmpty()) {
             *notice = QStringLiteral(
                           "a pseudo-terminal takes no %1; going on without (replies are still paced by "

@@ -28,7 +28,8 @@ struct Options;
 // A raw pseudo-terminal with the line settings of `options`, and a symlink to
 // its host side when linkPath is set. What a pseudo-terminal cannot take is
 // named in *notice (empty when it took everything); the line still opens.
-std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error, QString *notice);
+std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error,
+                              QString *notice);
 // A real serial device with the line settings of `options`, no flow control.
 std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error);
 

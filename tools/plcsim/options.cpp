@@ -14,9 +14,10 @@ const char *const kDescription =
     "Prints the path a host should open as its first line, serves until SIGINT,\n"
     "SIGTERM or --max-frames, then prints\n"
     "  stats received=R answered=A bad=B dropped=D corrupted=C truncated=T noise=N\n"
-    "        swapped=S late=L slow=W\n"
+    "        swapped=S late=L slow=W [other_station=O]\n"
     "as its last line (answered: frames the PLC replied to, faults included;\n"
-    "bad: frames it ignored; late: held back past --late-ms, slow: less).\n"
+    "bad: frames it ignored; late: held back past --late-ms, slow: less;\n"
+    "with --station, other_station: frames for other stations, unanswered).\n"
     "SIGUSR1 makes it calm: no more faults, delays or churn, the memory holds\n"
     "still. With --baud on a pseudo-terminal the replies come at the pace of\n"
     "that line. Exit codes: 0 stopped, 1 link or file failure (also a --dump\n"
@@ -60,6 +61,10 @@ void AddOptions(QCommandLineParser &p) {
         {"stop-bits", "Stop bits: 1, 1.5 or 2 (default 1).", "S"},
         {"turnaround", "The PLC's pause between a request and its reply (default 0).", "MS"},
         {"tagged", "Speak the tagged frames, one memory per station."},
+        {"station",
+         "With --tagged, answer only station N (0 to 255), silent to the others as a real PLC is; "
+         "default every station.",
+         "N"},
         {"demo", "Moving values: area 7 words 0 (counter) and 1 (sine), area 2 point 0 (blink)."},
         {"fill", "Fill every station's memory with pseudo-random values from SEED + station.", "SEED"},
         {"seed", "Seed of the fault draws (default 1).", "N"},
@@ -93,6 +98,7 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
     constexpr double kRoundingSlack = 1e-9;
     constexpr quint64 kMaxDataBits = 8;
     constexpr int kMinDataBits = 5;
+    constexpr quint64 kMaxStation = 255;
     Parsed in;
     AddOptions(in.parser);
     if (!in.parser.parse(arguments)) in.error = in.parser.errorText();
@@ -121,6 +127,8 @@ bool ParseOptions(const QStringList &arguments, Options *o, QString *message, in
     if (!QStringList{"1", "1.5", "2"}.contains(o->stopBits)) in.fail("stop-bits", "expects 1, 1.5 or 2");
     o->turnaroundMs = int(in.number("turnaround", 0, kMaxDelayMs));
     o->tagged = in.has("tagged");
+    o->station = in.has("station") ? int(in.number("station", 0, kMaxStation)) : -1;
+    if (in.has("station") && !o->tagged) in.fail("station", "needs --tagged: PLC frames carry no station");
     o->demo = in.has("demo");
     o->fill = in.has("fill");
     o->fillSeed = quint32(in.number("fill", 0, 0xFFFFFFFFu));

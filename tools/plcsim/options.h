@@ -18,6 +18,7 @@ struct Options {
     QString stopBits = "1";   // 1, 1.5, 2
     int turnaroundMs = 0;     // the PLC's pause between a request's end and its reply
     bool tagged = false;
+    int station = -1;  // with --tagged: the one station answered; -1 every station
     bool demo = false;
     bool fill = false;
     quint32 fillSeed = 0;

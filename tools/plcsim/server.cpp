@@ -2,6 +2,8 @@
 // values.
 #include "tools/plcsim/server.h"
 
+#include "tools/plcsim/wire.h"
+
 #include <cmath>
 
 namespace plcsim {
@@ -70,6 +72,11 @@ QList<Delivery> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
             continue;
         }
         if (size == 0 || pending.size() < size) break;
+        if (forOtherStation(pending.left(size))) {
+            ++otherStation;
+            pending.remove(0, size);
+            continue;
+        }
         now = elapsedMs;
         if (options.demo)
             for (int number : model.stations()) ApplyDemo(model.station(number), now);
@@ -82,6 +89,11 @@ QList<Delivery> Server::feed(const QByteArray &bytes, qint64 elapsedMs) {
     return out;
 }
 
+bool Server::forOtherStation(const QByteArray &frame) const {
+    return options.tagged && options.station >= 0 && frame.size() > wire::kTagStationByte &&
+           wire::At(frame, wire::kTagStationByte) != options.station;
+}
+
 QByteArray Server::statsLine() const {
     return "stats received=" + QByteArray::number(model.received()) +
            " answered=" + QByteArray::number(model.answered()) +
@@ -90,9 +102,9 @@ QByteArray Server::statsLine() const {
            " corrupted=" + QByteArray::number(faults.corrupted()) +
            " truncated=" + QByteArray::number(faults.truncated()) +
            " noise=" + QByteArray::number(faults.noised()) +
-           " swapped=" + QByteArray::number(faults.swapped()) +
-           " late=" + QByteArray::number(faults.late()) +
-           " slow=" + QByteArray::number(faults.slow());
+           " swapped=" + QByteArray::number(faults.swapped()) + " late=" + QByteArray::number(faults.late()) +
+           " slow=" + QByteArray::number(faults.slow()) +
+           (options.station >= 0 ? " other_station=" + QByteArray::number(otherStation) : QByteArray());
 }
 
 }  // namespace plcsim

@@ -38,6 +38,8 @@ public:
 
 private:
     void churn();
+    // A tagged frame for a station that --station does not serve.
+    bool forOtherStation(const QByteArray &frame) const;
 
     Options options;
     PlcModel model;
@@ -45,6 +47,7 @@ private:
     Random churnRandom;
     bool quiet = false;
     QByteArray pending;
+    quint64 otherStation = 0;  // frames for other stations, left unanswered
     qint64 now = 0;
 };
 

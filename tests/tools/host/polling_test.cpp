@@ -178,7 +178,8 @@ TEST_P(TraceOption, NamesEveryResultOfARead) {
         } else if (line.startsWith("rx ")) {
             const QRegularExpressionMatch match = rx.match(line);
             EXPECT_TRUE(match.hasMatch()) << line.toStdString();
-            results << match.captured(1);
+            // The cause of a rejection is checked in trace_test.cpp; here only the sequence.
+            results << match.captured(1).replace(QRegularExpression("^rejected: .*, resent$"), "rejected, resent");
             // A reply that came whole is timed, one that never came is not.
             const bool timed = QRegularExpression("^\\d+\\.\\d{3}$").match(match.captured(2)).hasMatch();
             if (match.captured(1) == "accepted") {
