@@ -2,7 +2,7 @@
 // drives a serial line with it.
 #include "tools/host/commands.h"
 #include "tools/host/host_error.h"
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -138,6 +138,8 @@ const QList<OptionEntry> &OptionTable() {
         {"--report", true, [](HostOptions &o, const QString &v) { o.reportFile = v; }},
         {"--report-vars", true,
          [](HostOptions &o, const QString &v) { o.reportVars = v.split(',', Qt::SkipEmptyParts); }},
+        {"--title", true, [](HostOptions &o, const QString &v) { o.reportTitle = v; }},
+        {"--site", true, [](HostOptions &o, const QString &v) { o.reportSite = v; }},
         {"--full", false, [](HostOptions &o, const QString &) { o.full = true; }},
         {"--lines", false, [](HostOptions &o, const QString &) { o.lines = true; }},
         {"--rs485", false, [](HostOptions &o, const QString &) { o.line.rs485 = true; }},
@@ -251,6 +253,13 @@ HostOptions ParseOptions(const QStringList &arguments) {
         Fail(kExitUsage, "--log-format needs --log FILE");
     if (!options.reportVars.isEmpty() && options.reportFile.isEmpty() && options.command != "report")
         Fail(kExitUsage, "--report-vars needs --report FILE");
+    const bool titled = !options.reportTitle.isEmpty() || !options.reportSite.isEmpty();
+    if (titled && options.reportFile.isEmpty() && options.traceFile.isEmpty() &&
+        options.command != "report") {
+        Fail(kExitUsage,
+             QString("%1 needs --report FILE (or --trace FILE, which keeps it for a later report)")
+                 .arg(options.reportTitle.isEmpty() ? "--site" : "--title"));
+    }
     if ((options.appendLog || options.forceLog) && options.logFile.isEmpty())
         Fail(kExitUsage, QString("%1 needs --log FILE").arg(options.appendLog ? "--append" : "--force"));
     if (options.appendLog && options.forceLog) Fail(kExitUsage, "--append and --force exclude each other");
@@ -328,6 +337,7 @@ QString UsageText() {
         "         --trace FILE|- (every frame and reply, any subcommand)\n"
         "         -o, --report FILE (the commissioning report, HTML, at the end of the run)\n"
         "         --report-vars NAME,... (the variables it charts; default the first few)\n"
+        "         --title TEXT  --site TEXT (the report's title and site line)\n"
         "         --version  -h, --help\n"
         "\n"
         "values never read show as -, values not read again since a lost link or a\n"

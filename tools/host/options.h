@@ -36,14 +36,16 @@ struct HostOptions {
     LineSettings line;
     QString varsFile;
     QString dumpFile;
-    QString summaryFile;   // the summary line also goes here, for scripts
-    QString logFile;       // one row of values per read cycle
-    QString logFormat;     // csv or json; empty: from the file's extension
+    QString summaryFile;     // the summary line also goes here, for scripts
+    QString logFile;         // one row of values per read cycle
+    QString logFormat;       // csv or json; empty: from the file's extension
     bool appendLog = false;  // an existing log is added to
     bool forceLog = false;   // an existing log is replaced
-    QString traceFile;     // trace lines of every exchange; "-" for stdout
-    QString reportFile;    // the commissioning report (HTML) written at the end
+    QString traceFile;       // trace lines of every exchange; "-" for stdout
+    QString reportFile;      // the commissioning report (HTML) written at the end
     QStringList reportVars;  // the variables that the report charts; empty: the first few
+    QString reportTitle;     // the report's title and site line; kept in the trace for later reports
+    QString reportSite;
     double seconds = 0;    // 0: no time limit (read, write, once: a default limit)
     qint64 frames = 0;     // 0: no frame limit
     qint64 cycles = 0;     // 0: no cycle limit

@@ -3,7 +3,7 @@
 
 #include "tools/host/host_error.h"
 #include "tools/host/log_columns.h"
-#include "tools/host/report_live.h"
+#include "tools/report/report_live.h"
 #include "tools/host/values.h"
 #include "tools/plcsim/plc_model.h"
 

@@ -64,12 +64,19 @@ QString &LastMessageText() {
     static QString text;
     return text;
 }
+
+QList<QPair<qint64, QString>> &WarningList() {
+    static QList<QPair<qint64, QString>> warnings;
+    return warnings;
+}
 }  // namespace
 
 QString LastMessage() { return LastMessageText(); }
+QList<QPair<qint64, QString>> Warnings() { return WarningList(); }
 
 void PrintError(const QString &message) {
     LastMessageText() = message;
+    WarningList() << qMakePair(WallClockUs(), message);
     PrintNote(message);
 }
 
@@ -248,7 +255,9 @@ Session::End Session::Run(const std::function<bool()> &done, double defaultSecon
     }
 }
 
-RangeValues Session::Values(const HostVariable &range) const { return ReadRange(driver, loop->States(), range); }
+RangeValues Session::Values(const HostVariable &range) const {
+    return ReadRange(driver, loop->States(), range);
+}
 
 void Session::WriteDump(const QList<HostVariable> &extra) {
     if (options.dumpFile.isEmpty()) return;
@@ -267,7 +276,8 @@ void Session::PrintSummary() {
     for (const QString &line : loop->StationLines()) PrintLine(line);
     const QString line = loop->SummaryLine();
     PrintLine(line);
-    if (tracer && options.traceFile != "-") tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
+    if (tracer && options.traceFile != "-")
+        tracer->Write(SummaryTraceLine(line));  // on stdout it stands above
     const QString late = loop->LateReport();
     if (!late.isEmpty()) PrintError(late);
     if (options.summaryFile.isEmpty()) return;
@@ -280,21 +290,26 @@ void Session::PrintSummary() {
 }
 
 void Session::WriteReport() {
+    if (tracer) {
+        for (const auto &[atUs, text] : Warnings()) tracer->Write(WarningLine(atUs, text));
+    }
     if (report) report->Write(options.reportFile, loop->SummaryLine());
 }
 
 int Finish(Session &session, int exitCode, const QString &error, const QList<HostVariable> &extra) {
     session.WriteDump(extra);
     session.PrintSummary();
-    session.WriteReport();
     if (!error.isEmpty()) PrintError(error);
     const int losses = session.loop->LinkLosses();
-    if (exitCode == kExitOk && losses > 0) {
-        PrintError(QString("the link was lost %1 time(s) during the run; values read before are stale until read again")
-                       .arg(losses));
-        return kExitLinkLost;
+    const bool lost = exitCode == kExitOk && losses > 0;
+    if (lost) {
+        PrintError(
+            QString(
+                "the link was lost %1 time(s) during the run; values read before are stale until read again")
+                .arg(losses));
     }
-    return exitCode;
+    session.WriteReport();  // the trace and the report end with the run's warnings
+    return lost ? kExitLinkLost : exitCode;
 }
 
 int FinishLoopRun(Session &session) {

@@ -7,7 +7,7 @@
 #include "tools/host/driver_binding.h"
 #include "tools/host/options.h"
 #include "tools/host/recorders.h"
-#include "tools/host/report_live.h"
+#include "tools/report/report_live.h"
 #include "tools/host/serial_link.h"
 #include "tools/host/values.h"
 #include "tools/host/variables.h"
@@ -67,7 +67,7 @@ public:
     // The station lines and the summary line, and on stderr the advice when
     // the PLC answered late.
     void PrintSummary();
-    // The commissioning report into --report FILE, if given.
+    // The run's warnings into the trace, and the commissioning report into --report FILE, if given.
     void WriteReport();
 
     const HostOptions options;
@@ -106,6 +106,7 @@ int Finish(Session &session, int exitCode, const QString &error = QString(),
 int FinishLoopRun(Session &session);
 
 // The message and exit code of a run that did not reach its end.
-int FinishUnended(Session &session, Session::End end, const QString &what, const QList<HostVariable> &extra = {});
+int FinishUnended(Session &session, Session::End end, const QString &what,
+                  const QList<HostVariable> &extra = {});
 
 }  // namespace velmora_host

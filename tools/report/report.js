@@ -27,6 +27,10 @@
     return node;
   }
   const num = (v, digits) => (v === undefined || v === null ? '-' : Number(v).toFixed(digits));
+  // What the inputs do not hold is said so, never shown as a 0.
+  const notInInputs = 'not in the inputs';
+  const known = (v) => v !== undefined && v !== null;
+  const count = (v) => (known(v) ? String(v) : notInInputs);
   const clock = (s) => new Date(s * 1e3).toISOString().replace('T', ' ').slice(0, 23);
   const plotWidth = () => Math.max(480, Math.min(1100, main.clientWidth - 8));
   const bucketText = (o) => {
@@ -113,20 +117,57 @@
 
   function header() {
     const run = data.run;
-    main.append(el('h1', {}, 'Commissioning report'),
-      el('p', {'class': 'lead'}, `Run from ${clock(run.start)} to ${clock(run.end)} (host clock), ` +
+    main.append(el('h1', {}, data.title || 'Commissioning report'));
+    if (data.site) main.append(el('p', {'class': 'site'}, data.site));
+    main.append(el('p', {'class': 'lead'}, `Run from ${clock(run.start)} to ${clock(run.end)} (host clock), ` +
         `${num(run.seconds, 1)} s. Made from: ${data.inputs.join('; ')}.`));
     for (const note of data.notes) main.append(el('p', {'class': 'note'}, note));
+  }
+
+  // The verdict first: what a customer reads before anything else.
+  function verdict() {
+    const v = data.verdict;
+    const words = {healthy: 'Link healthy', degraded: 'Link degraded', failing: 'Link failing'};
+    const box = el('section', {'class': 'verdict ' + v.level, 'data-verdict': v.level},
+      el('h2', {}, words[v.level] + (v.unknown.length ? ', as far as the inputs tell' : '')));
+    const list = (items) => el('ul', {}, ...items.map((text) => el('li', {}, text)));
+    if (v.reasons.length) box.append(el('p', {}, 'Why:'), list(v.reasons));
+    if (v.fine.length) box.append(el('p', {}, v.reasons.length ? 'Besides:' : 'Why:'), list(v.fine));
+    if (v.unknown.length) box.append(el('p', {}, 'Not in the inputs:'), list(v.unknown));
+    main.append(box);
+  }
+
+  function warnings() {
+    if (!data.warnings.length) return;
+    main.append(el('h2', {}, 'What the host said during the run'),
+      el('ul', {'class': 'warnings'}, ...data.warnings.map(([t, text]) => el('li', {}, `${clock(t)}  ${text}`))));
   }
 
   const settingNames = {
     command: 'subcommand', program: 'host program', port: 'port', baud: 'baud', data_bits: 'data bits',
     parity: 'parity', stop_bits: 'stop bits', timeout_ms: 'reply timeout (ms, beyond the bytes\' line time)',
-    retry_limit: 'retry limit', block_limit: 'block limit (words per read frame)', frame_family: 'frame family',
-    multi_station: 'multi-station', stations: 'stations', run_mode: 'run mode', poll_ms: 'poll pause (ms)',
+    retry_limit: 'retry limit (resends before a frame is given up)',
+    block_limit: 'block limit (words per read frame)', frame_family: 'frame family',
+    multi_station: 'several stations', stations: 'stations', run_mode: 'run mode', poll_ms: 'poll period',
     rs485: 'RS-485 direction control', library: 'driver library', library_bytes: 'driver library size (bytes)',
     library_sha256: 'driver version: SHA-256 of the library (first 16 hex digits; it tells no version itself)',
   };
+  // Codes as words; what is not known here is shown as the trace has it.
+  const settingWords = {
+    frame_family: {plc: 'PLC frames (no station in a frame)', tagged: 'tagged frames (each names its station)'},
+    multi_station: {0: 'no: every variable from one station', 1: 'yes: each variable from its own station'},
+    run_mode: {2: 'online: writes are sent to the PLC'},
+    rs485: {0: 'off', 1: 'on: RTS on while a frame goes out'},
+    parity: {none: 'none', even: 'even', odd: 'odd', mark: 'mark', space: 'space'},
+  };
+  function settingInWords(key, value) {
+    const words = (settingWords[key] || {})[value];
+    if (words) return words;
+    if (key === 'run_mode') return `${value}: offline: writes stay in the driver's image`;
+    if (key === 'poll_ms') return value === '0' ? 'none: each read pass right after the one before'
+      : `${value} ms from one read pass's start to the next`;
+    return value;
+  }
 
   function settings() {
     main.append(el('h2', {}, 'Settings'));
@@ -135,35 +176,59 @@
         'velmora-host has them in its first line).'));
       return;
     }
-    const family = {plc: 'PLC frames', tagged: 'tagged frames'};
-    const rows = data.settings.map(([key, value]) =>
-      [settingNames[key] || key, key === 'frame_family' ? (family[value] || value) : value]);
+    const rows = data.settings.filter(([key]) => key !== 'title' && key !== 'site')
+      .map(([key, value]) => [settingNames[key] || key, settingInWords(key, value)]);
     main.append(table(['setting', 'value'], rows));
+  }
+
+  function variables() {
+    if (!data.variables.length) return;
+    main.append(el('h2', {}, 'Variables'));
+    const unread = new Set(data.unread || []);
+    const area = (a) => (a === null ? '-' : `${a} (${a <= 6 ? 'bits' : 'words'})`);
+    const rows = data.variables.map((v) => [v.name, v.station, area(v.area), v.address || '-', v.count,
+      v.format === 'bits' ? 'bits (0/1)' : v.format, data.unread === null ? notInInputs
+        : (unread.has(v.name) ? 'never read' : 'read')]);
+    main.append(table(['name', 'station', 'area', 'address', 'points', 'format', 'at the end'], rows));
   }
 
   function totals() {
     main.append(el('h2', {}, 'Totals per station'));
-    const row = (name, s) => [name, s.frames, s.accepted, s.retries, s.drops, s.late, num(s.lossPercent, 2)];
+    const row = (name, s) => [name, count(s.frames), count(s.accepted), count(s.retries), count(s.drops),
+      count(s.late), known(s.lossPercent) ? num(s.lossPercent, 2) : notInInputs];
     const rows = data.stations.map((s) => row(String(s.station), s));
     rows.push(row('all', data.totals));
-    main.append(table(['station', 'frames', 'accepted', 'retries', 'drops', 'late replies', 'loss %'], rows));
+    main.append(table(['station', 'frames', 'accepted', 'retries', 'drops', 'late replies',
+      'frames without an accepted reply (%)'], rows));
     const t = data.totals;
     const r = data.response;
-    main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ${t.linksLost} time(s). Response time of ` +
-      `the ${r.count} accepted replies: median ${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, ` +
-      `p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`));
+    if (t.source === 'log') {
+      main.append(el('p', {'class': 'note'}, `Counted from the log's ${t.passes} rows, one per read pass: ` +
+        'the stations, the response times and the link\'s state are not in a log (the run\'s trace has ' +
+        'them); frames sent after the last pass logged are not counted.'));
+    }
+    const responses = known(r.count) ? `Response time of the ${r.count} accepted replies: median ` +
+      `${num(r.median, 2)} ms, p95 ${num(r.p95, 2)} ms, p99 ${num(r.p99, 2)} ms, max ${num(r.max, 2)} ms.`
+      : `Response times: ${notInInputs}.`;
+    main.append(el('p', {}, `Read passes: ${t.passes}. Link lost: ` +
+      (known(t.linksLost) ? `${t.linksLost} time(s)` : notInInputs) + `. ${responses}`));
     const h = data.hostSummary;
     if (h && h.frames !== undefined) {
       const pairs = [['frames', t.frames, h.frames], ['retries', t.retries, h.retries], ['drops', t.drops, h.drops],
         ['late replies', t.late, h.late], ['read passes', t.passes, h.cycles], ['links lost', t.linksLost, h.links_lost]];
       main.append(el('p', {}, 'Counted from the events above against the host\'s own summary line:'),
         table(['count', 'from the events', 'host summary', ''], pairs.map(([n, a, b]) =>
-          [n, a, b === undefined ? '-' : b, b === undefined ? '' : (String(a) === String(b) ? 'same' : 'differs')])));
+          [n, count(a), b === undefined ? '-' : b, b === undefined ? '' : (String(a) === String(b) ? 'same' : 'differs')])));
     }
   }
 
   function responseOverTime() {
     const r = data.response;
+    if (!known(r.count)) {
+      main.append(el('h2', {}, 'Response times'), el('p', {'class': 'note'}, `The response times are ` +
+        `${notInInputs}: a log has one row per read pass; the run's trace has every reply.`));
+      return;
+    }
     if (!r.count) return;
     const o = r.over;
     const fig = figure('response', 'Response time of every accepted reply',
@@ -240,6 +305,8 @@
         {label: 'longest', stroke: faint(colors[2])}, line]}, [o.t, o.min, o.ms, o.max, o.lineMs]);
   }
 
+  const linkColors = {'up': '#2ca02c', 'no-reply': '#e8b400', 'lost': '#d62728'};
+
   function timeline() {
     const l = data.link;
     const lanes = {drops: 3, late: 2, rejected: 1};
@@ -250,12 +317,20 @@
     const columns = [joined[0]].concat(kinds.map((k, i) => joined[2 + i]));
     const marks = kinds.map((k) => l[k]);
     const aggregated = marks.some((m) => m.aggregated);
+    const perPass = marks.some((m) => m.perPass);
     // Lost stretches last, so that a short one in a long run stays on top.
-    const spans = l.spans.filter(([, , state]) => state === 'up').concat(l.spans.filter(([, , state]) => state !== 'up'))
-      .map(([from, to, state]) => [from, to, state === 'up' ? '#2ca02c' : '#d62728']);
-    const fig = figure('link', 'Link timeline',
-      `The link up (green) or lost (red); drops, late replies and rejected replies (retries) as marks: ` +
-      `${marks.map((m, i) => m.count + ' ' + kinds[i]).join(', ')}` +
+    const order = {'up': 0, 'no-reply': 1, 'lost': 2};
+    const spans = l.spans.slice().sort((a, b) => order[a[2]] - order[b[2]])
+      .map(([from, to, state]) => [from, to, linkColors[state] || '#888888']);
+    if (!l.known) spans.push([data.run.start, data.run.end, 'rgba(128,128,128,0.35)']);
+    const state = l.known ? 'Green: replies accepted; yellow: the port open but no reply accepted (from the start ' +
+      'until the first reply, and where frames were given up); red: the port lost. '
+      : `The link's state is ${notInInputs} (a log has one row per read pass; the run's trace has the link's ` +
+        'events): grey. ';
+    const fig = figure('link', 'Link timeline', state +
+      `Drops, late replies and rejected replies (retries) as marks: ` +
+      `${marks.map((m, i) => count(m.count) + ' ' + kinds[i]).join(', ')}` +
+      (perPass ? '; one mark per read pass that had any, at its end' : '') +
       (aggregated ? `. Where there are many, one mark per ${bucketText(marks.find((m) => m.aggregated))} ` +
         'with at least one.' : '.') +
       (l.events.length ? ' Events: ' + l.events.map(([t, , text]) => `${clock(t)} ${text}`).join('; ') : ''));
@@ -308,13 +383,23 @@
         data.valuesNotCharted.join(', ') + '.'));
     }
     if (!data.values.length && !data.valuesNotCharted.length) {
-      main.append(el('p', {'class': 'note'}, 'No values: no variables were logged (a run with --vars, ' +
-        'and for a report from files its --log).'));
+      const unread = data.unread || [];
+      let why = 'no variables were logged (a run with --vars, and for a report from files its --log).';
+      if (data.variables.length && !data.passes.count) {
+        why = 'no read pass ended, so no value was read' + (unread.length ? ` (never read: ${unread.join(', ')})` : '') +
+          '.';
+      } else if (data.variables.length) {
+        why = 'the values are not in the inputs (a report from files charts the values of the run\'s --log).';
+      }
+      main.append(el('p', {'class': 'note'}, 'No values: ' + why));
     }
   }
 
   header();
+  verdict();
+  warnings();
   settings();
+  variables();
   totals();
   responseOverTime();
   distribution();

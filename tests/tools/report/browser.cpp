@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -73,6 +74,36 @@ int ColouredPixels(const QString &pngPath, const QRect &box) {
         }
     }
     return coloured;
+}
+
+QJsonObject ReportDataOf(const QString &page) {
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const QByteArray open = "<script type=\"application/json\" id=\"report-data\">";
+    const int from = bytes.indexOf(open);
+    if (from < 0) return {};
+    const int start = from + open.size();
+    return QJsonDocument::fromJson(bytes.mid(start, bytes.indexOf("</script>", start) - start)).object();
+}
+
+RenderedPage RenderReport(const QString &page, const QString &profileDir) {
+    RenderedPage rendered;
+    rendered.dom = RunChromium(page, {"--dump-dom"}, profileDir, &rendered.ran);
+    static const QRegularExpression body("<body[^>]* data-state=\"([^\"]*)\"");
+    rendered.state = body.match(rendered.dom).captured(1);
+    QString text = rendered.dom;
+    // The head, the data and the scripts are no text that a reader sees.
+    text.remove(QRegularExpression("<head>.*?</head>", QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression("<script[^>]*>.*?</script>", QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression("<style[^>]*>.*?</style>", QRegularExpression::DotMatchesEverythingOption));
+    text.replace(QRegularExpression("<[^>]*>"), " ");
+    text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+    rendered.text = text.simplified();
+    rendered.charts = ChartsOfDom(rendered.dom);
+    return rendered;
 }
 
 }  // namespace report_test

@@ -3,6 +3,7 @@
 // in both.
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -36,5 +37,20 @@ QList<Chart> ChartsOfDom(const QString &dom);
 // Pixels of the PNG inside `box` that are coloured (not white, grey or
 // black): what a chart's series draw, not its axes and grid.
 int ColouredPixels(const QString &pngPath, const QRect &box);
+
+// The JSON that a report page carries in its #report-data script element;
+// empty when the file is no report.
+QJsonObject ReportDataOf(const QString &page);
+
+// A report rendered offline: the body's data-state after its script ran
+// ("rendered", or the error), the page's visible text and its charts.
+struct RenderedPage {
+    bool ran = false;  // Chromium ended well
+    QString state;
+    QString text;  // the DOM with its tags taken out, white space as single spaces
+    QString dom;
+    QList<Chart> charts;
+};
+RenderedPage RenderReport(const QString &page, const QString &profileDir);
 
 }  // namespace report_test

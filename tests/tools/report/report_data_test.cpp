@@ -2,7 +2,7 @@
 // times' quantiles and distribution, the link's spans, the value series with
 // gaps (never zeros) where a value was not read, and the thinning of long
 // runs into time buckets that still add up to every event.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include <QJsonArray>
 
@@ -70,6 +70,9 @@ TEST(ReportLink, SpansRunFromTheStartThroughEachLossAndReopening) {
     record.Span(kStartUs + 10000 * kMsUs);
     record.links = {{kStartUs + 2000 * kMsUs, true, "link lost: gone"},
                     {kStartUs + 5000 * kMsUs, false, "link reopened"}};
+    // Replies accepted as the run starts and as soon as the port is back.
+    record.exchanges = {Exchange(kStartUs, Outcome::kAccepted, 10),
+                        Exchange(kStartUs + 5000 * kMsUs, Outcome::kAccepted, 10)};
     const QJsonArray spans = ReportData(record).value("link").toObject().value("spans").toArray();
     ASSERT_EQ(spans.size(), 3);
     EXPECT_EQ(spans[0].toArray()[2].toString(), "up");
@@ -77,6 +80,38 @@ TEST(ReportLink, SpansRunFromTheStartThroughEachLossAndReopening) {
     EXPECT_DOUBLE_EQ(spans[1].toArray()[1].toDouble() - spans[1].toArray()[0].toDouble(), 3.0);
     EXPECT_EQ(spans[2].toArray()[2].toString(), "up");
 }
+
+struct LinkCase {
+    const char *label;
+    QVector<Outcome> outcomes;  // one frame a second from the start
+    QStringList states;         // the spans' states in order
+};
+
+class LinkStates : public testing::TestWithParam<LinkCase> {};
+
+// The port open is no link up: until a reply is accepted, and from the first
+// failed frame of a stretch that ends in a frame given up, no reply came.
+TEST_P(LinkStates, AreUpOnlyWhileRepliesAreAccepted) {
+    RunRecord record;
+    record.Span(kStartUs);
+    for (int i = 0; i < GetParam().outcomes.size(); ++i)
+        record.exchanges << Exchange(kStartUs + (i + 1) * 1000 * kMsUs, GetParam().outcomes[i]);
+    record.Span(kStartUs + (GetParam().outcomes.size() + 1) * 1000 * kMsUs);
+    QStringList states;
+    for (const QJsonValue &span : ReportData(record).value("link").toObject().value("spans").toArray())
+        states << span.toArray()[2].toString();
+    EXPECT_EQ(states, GetParam().states);
+}
+
+constexpr Outcome kA = Outcome::kAccepted, kR = Outcome::kRejected, kD = Outcome::kDropped;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStates,
+    testing::Values(LinkCase{"DeadLine", {kR, kR, kD, kR, kR, kD}, {"no-reply"}},
+                    LinkCase{"Healthy", {kA, kA, kA}, {"no-reply", "up"}},
+                    LinkCase{"RetriesOnly", {kA, kR, kA, kR, kR, kA}, {"no-reply", "up"}},
+                    LinkCase{"GivenUpThenBack", {kA, kR, kD, kA}, {"no-reply", "up", "no-reply", "up"}}),
+    [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.label); });
 
 TEST(ReportValues, AreGapsWhereNeverReadOrStaleNeverZeros) {
     RunRecord record;

@@ -21,6 +21,7 @@ namespace {
 using report_test::ChartsOfDom;
 using report_test::ChromiumPath;
 using report_test::ColouredPixels;
+using report_test::ReportDataOf;
 using report_test::RunChromium;
 
 constexpr int kRunWaitMs = 180000;
@@ -37,16 +38,6 @@ const QStringList kFaults = {
 QByteArray FileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The JSON that the page carries in its #report-data script element.
-QJsonObject ReportDataOf(const QString &path) {
-    const QByteArray page = FileBytes(path);
-    const QByteArray open = "<script type=\"application/json\" id=\"report-data\">";
-    const int from = page.indexOf(open);
-    if (from < 0) return {};
-    const int start = from + open.size();
-    return QJsonDocument::fromJson(page.mid(start, page.indexOf("</script>", start) - start)).object();
 }
 
 qint64 Count(const QJsonObject &object, const char *key) {

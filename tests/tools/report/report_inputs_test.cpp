@@ -1,7 +1,7 @@
 // Reading traces and logs for a report: times, trace fields, RFC 4180
 // records, log columns found by name whatever other columns stand beside
 // them, and trace lines of this host and of older ones.
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_inputs.h"
 
 #include "tools/host/host_error.h"
 
@@ -167,8 +167,14 @@ TEST_F(Inputs, TheDefaultChoiceSkipsHexAndTextVariables) {
     QStringList names;
     for (const ValueColumn &column : ChooseColumns(columns, {}, {})) names << column.name;
     EXPECT_EQ(names, (QStringList{"a", "h", "b[0]", "b[1]", "c"}));
-    const QList<VariableNote> variables{{"a", "u16", 0}, {"h", "hex", 0}, {"b", "u16", 0},
-                                        {"c", "text", 0}, {"d", "f32", 0}};
+    const auto note = [](const char *name, const char *format) {
+        VariableNote variable;
+        variable.name = name;
+        variable.format = format;
+        return variable;
+    };
+    const QList<VariableNote> variables{note("a", "u16"), note("h", "hex"), note("b", "u16"),
+                                        note("c", "text"), note("d", "f32")};
     names.clear();
     for (const ValueColumn &column : ChooseColumns(columns + QStringList{"retries"}, variables, {}))
         names << column.name;

@@ -6,7 +6,7 @@
 
 #include "tools/host/comm_loop.h"
 #include "tools/host/options.h"
-#include "tools/host/report_record.h"
+#include "tools/report/report_record.h"
 #include "tools/host/variables.h"
 
 namespace velmora_host {
@@ -24,6 +24,8 @@ QString VariableLine(const HostVariable &variable);
 QString PassLine(const PassRecord &pass);
 // "late t=... station=S": a late reply counted.
 QString LateLine(int station);
+// "warning t=... text=...": a warning the host gave, at the time it gave it.
+QString WarningLine(qint64 atUs, const QString &text);
 // "summary t=... frames=..." from the host's summary line.
 QString SummaryTraceLine(const QString &summaryLine);
 
@@ -40,7 +42,8 @@ private:
 
     DriverBinding &driver;
     CommLoop &loop;
-    QList<const HostVariable *> charted;  // per record column
+    const QList<HostVariable> variables;  // a copy: the caller's list may not outlive the run
+    QList<const HostVariable *> charted;  // into `variables`, per record column
     RunRecord record;
 };
 

@@ -3,7 +3,7 @@
 // fields and columns added later do not get in the way.
 #pragma once
 
-#include "tools/host/report_record.h"
+#include "tools/report/report_record.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,14 +45,17 @@ QString VariableOfColumn(const QString &column);
 
 // Reads every input into `record`: traces first (their header names the
 // variables and formats), then the logs. Fails with kExitUsage when an input
-// cannot be read.
+// cannot be read, or when two traces (or two logs) overlap in time; a file
+// given twice is read once. Unreadable lines are skipped, counted and named
+// in the record's notes.
 void ReadReportInputs(const QStringList &paths, const QStringList &chosen, RunRecord *record);
 
 // One trace line into the record (what the live host and the files share).
 class TraceReader {
 public:
     explicit TraceReader(RunRecord &target) : record(target) {}
-    void Line(const QByteArray &line);
+    // False for a line that is no trace line (binary bytes, no time): it is skipped.
+    bool Line(const QByteArray &line);
     // Ends the trace: late replies counted from discards if it had no late lines.
     void Finish();
 

@@ -1,17 +1,21 @@
 // Traces and value logs read for a report, by field and column name.
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_inputs.h"
 
 #include "driver/codes.h"
 #include "tools/host/host_error.h"
 #include "tools/host/log_columns.h"
 
 #include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 
 namespace velmora_host {
 namespace {
@@ -19,6 +23,20 @@ namespace {
 constexpr qint64 kMicrosecondsPerSecond = 1000000;
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr int kFractionDigits = 6;
+constexpr int kUnreadableLinesNamed = 5;
+constexpr int kPeekBytes = 256;
+
+// Text as the host writes it: UTF-8 without control characters but tabs and line ends.
+bool IsTextLine(const QByteArray &line) {
+    bool high = false;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (byte == 0x7f) return false;
+        high = high || byte >= 0x80;
+    }
+    return !high || QString::fromUtf8(line).toUtf8() == line;
+}
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 qint64 DaysFromCivil(qint64 year, qint64 month, qint64 day) {
@@ -62,6 +80,19 @@ Outcome OutcomeOfCode(int code) {
 // The time of a line whose t= stands anywhere (link events have it last).
 qint64 LineTime(const QByteArray &line) { return TraceTimeUs(TraceField(line, "t")); }
 
+// What a line says before its t= (link events and advice have their time last).
+QString TextBeforeTime(const QByteArray &line) {
+    const int cut = line.lastIndexOf(" t=");
+    return QString::fromUtf8(line.left(cut > 0 ? cut : line.size())).trimmed();
+}
+
+// A trace line: text led by a word in lower case, and a time unless it is a variable's line.
+// Kinds of line that a later host may add are readable too; they are skipped.
+bool IsReadableTraceLine(const QByteArray &line) {
+    if (!IsTextLine(line) || line.isEmpty() || line[0] < 'a' || line[0] > 'z') return false;
+    return line.startsWith("var ") || LineTime(line) >= 0;
+}
+
 bool OpenInput(QFile &file, const QString &path) {
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -89,9 +120,10 @@ public:
         if (record.columns.isEmpty()) record.notes << "the log has no value columns";
     }
 
-    // One row: its time, the cells of every value column, the stale variables.
-    void Row(qint64 atUs, const QStringList &cells, const QSet<QString> &stale) {
-        if (atUs < 0) return;
+    // One row: its pass's counts, the cells of every value column, the stale variables.
+    void Row(const LogRow &row, const QStringList &cells, const QSet<QString> &stale) {
+        const qint64 atUs = row.atUs;
+        record.logRows << row;
         record.rowTimes << atUs;
         record.Span(atUs);
         for (int i = 0; i < charted.size(); ++i) {
@@ -113,21 +145,58 @@ private:
     QList<int> charted;  // index into the row's value cells, per record column
 };
 
-void ReadCsvLog(QFile &file, LogReader &reader) {
+// A count of a log row: -1 when the log has no such column, or the cell is no count.
+qint64 CountCell(const QString &cell, bool present) {
+    bool ok = false;
+    const qint64 count = cell.toLongLong(&ok);
+    return present && ok && count >= 0 ? count : -1;
+}
+
+float MsCell(const QString &cell) {
+    bool ok = false;
+    const float ms = cell.toFloat(&ok);
+    return ok && ms >= 0 ? ms : -1;
+}
+
+// The pass's counts of a row, read by column name (CSV) or key (JSON).
+LogRow LogRowOf(qint64 atUs, const std::function<QString(const char *)> &cell,
+                const std::function<bool(const char *)> &has) {
+    LogRow row;
+    row.atUs = atUs;
+    row.passMs = has("pass_ms") ? MsCell(cell("pass_ms")) : -1;
+    row.frames = CountCell(cell("frames"), has("frames"));
+    row.retries = CountCell(cell("retries"), has("retries"));
+    row.drops = CountCell(cell("drops"), has("drops"));
+    row.late = CountCell(cell("late"), has("late"));
+    return row;
+}
+
+void NoteUnreadable(InputFile &file, qint64 lineNumber) {
+    ++file.unreadable;
+    if (file.unreadableLines.size() < kUnreadableLinesNamed) file.unreadableLines << lineNumber;
+}
+
+QStringList Names(const QString &spaced) { return spaced.split(' ', Qt::SkipEmptyParts); }
+
+void ReadCsvLog(QFile &file, LogReader &reader, RunRecord &run) {
     QStringList header;
-    int timeAt = -1;
-    int staleAt = -1;
     QList<int> valueAt;
     QByteArray record;
+    qint64 lineNumber = 0, recordLine = 0;
     while (!file.atEnd()) {
+        if (record.isEmpty()) recordLine = lineNumber + 1;
         record += file.readLine();
+        ++lineNumber;
         if (record.count('"') % 2 != 0 && !file.atEnd()) continue;  // a line break inside quotes
+        if (record.trimmed().isEmpty()) {
+            record.clear();
+            continue;
+        }
+        const bool text = IsTextLine(record);
         const QStringList fields = CsvFields(record);
         record.clear();
         if (header.isEmpty()) {
             header = fields;
-            timeAt = header.indexOf("time");
-            staleAt = header.indexOf("stale");
             QStringList names;
             for (int i = 0; i < header.size(); ++i) {
                 if (PassColumns().contains(header[i])) continue;  // the pass's own, no values
@@ -137,10 +206,20 @@ void ReadCsvLog(QFile &file, LogReader &reader) {
             reader.Columns(names);
             continue;
         }
+        const auto cell = [&](const char *name) { return fields.value(header.indexOf(name)); };
+        const qint64 atUs = TraceTimeUs(cell("time").toLatin1());
+        if (!text || fields.size() != header.size() || atUs < 0) {
+            NoteUnreadable(run.files.last(), recordLine);
+            continue;
+        }
         QStringList cells;
         for (int at : valueAt) cells << fields.value(at);
-        const QStringList staleNames = fields.value(staleAt).split(' ', Qt::SkipEmptyParts);
-        reader.Row(TraceTimeUs(fields.value(timeAt).toLatin1()), cells,
+        const QStringList staleNames = Names(cell("stale"));
+        if (header.contains("unread")) {
+            run.unread = Names(cell("unread"));
+            run.unreadKnown = true;
+        }
+        reader.Row(LogRowOf(atUs, cell, [&](const char *name) { return header.contains(name); }), cells,
                    QSet<QString>(staleNames.begin(), staleNames.end()));
     }
 }
@@ -166,11 +245,19 @@ QStringList InVariableOrder(QStringList names, const QList<VariableNote> &variab
     return names;
 }
 
-void ReadJsonLog(QFile &file, LogReader &reader, const QList<VariableNote> &variables) {
+void ReadJsonLog(QFile &file, LogReader &reader, RunRecord &run) {
     QStringList names;
+    qint64 lineNumber = 0;
     while (!file.atEnd()) {
-        const QJsonObject row = QJsonDocument::fromJson(file.readLine()).object();
-        if (row.isEmpty()) continue;
+        const QByteArray line = file.readLine();
+        ++lineNumber;
+        if (line.trimmed().isEmpty()) continue;
+        const QJsonObject row = QJsonDocument::fromJson(line).object();
+        const qint64 atUs = TraceTimeUs(row.value("time").toString().toLatin1());
+        if (row.isEmpty() || atUs < 0) {
+            NoteUnreadable(run.files.last(), lineNumber);
+            continue;
+        }
         const QJsonObject values = row.value("values").toObject();
         QStringList rowNames;
         QStringList cells;
@@ -187,14 +274,24 @@ void ReadJsonLog(QFile &file, LogReader &reader, const QList<VariableNote> &vari
             }
         }
         if (names.isEmpty()) {
-            names = InVariableOrder(rowNames, variables);
+            names = InVariableOrder(rowNames, run.variables);
             reader.Columns(names);
         }
         QSet<QString> stale;
         for (const QJsonValue &name : row.value("stale").toArray()) stale << name.toString();
+        if (row.contains("unread")) {
+            run.unread.clear();
+            for (const QJsonValue &name : row.value("unread").toArray()) run.unread << name.toString();
+            run.unreadKnown = true;
+        }
         QStringList ordered;
         for (const QString &name : names) ordered << cells.value(rowNames.indexOf(name));
-        reader.Row(TraceTimeUs(row.value("time").toString().toLatin1()), ordered, stale);
+        const auto cell = [&row](const char *key) {
+            const QJsonValue value = row.value(key);
+            return value.isDouble() ? QString::number(value.toDouble(), 'g', 17) : QString();
+        };
+        reader.Row(LogRowOf(atUs, cell, [&row](const char *key) { return row.contains(key); }), ordered,
+                   stale);
     }
 }
 
@@ -212,6 +309,102 @@ void AddLinkLossRows(RunRecord *record) {
             const bool before = at > 0 && column.states[at - 1] != ValueState::kNotRead;
             column.values.insert(at, before ? column.values[at - 1] : 0.0);
             column.states.insert(at, before ? ValueState::kStale : ValueState::kNotRead);
+        }
+    }
+}
+
+InputFile InputOf(const QString &path, const QString &kind) {
+    InputFile file;
+    file.path = path;
+    file.kind = kind;
+    return file;
+}
+
+// Each input once: a file named twice (by any path) is read once, and said so.
+QStringList UniquePaths(const QStringList &paths, RunRecord *record) {
+    QStringList unique, seen;
+    for (const QString &path : paths) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty() && seen.contains(canonical)) {
+            record->notes << QString("%1 was given more than once; it is read once").arg(path);
+            continue;
+        }
+        seen << canonical;
+        unique << path;
+    }
+    return unique;
+}
+
+QString Clock(qint64 us) {
+    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss.zzz");
+}
+
+// Two traces, or two logs, of the same time would count every event twice:
+// a report is of one run, or of runs one after the other.
+void RefuseOverlaps(const RunRecord &record) {
+    const QList<InputFile> &files = record.files;
+    for (int i = 0; i < files.size(); ++i) {
+        for (int j = i + 1; j < files.size(); ++j) {
+            const InputFile &a = files[i], &b = files[j];
+            const bool sameKind = (a.kind == "trace") == (b.kind == "trace");
+            if (!sameKind || a.fromUs < 0 || b.fromUs < 0 || a.fromUs > b.toUs || b.fromUs > a.toUs) continue;
+            Fail(kExitUsage, QString("%1 and %2 overlap in time (%3 to %4): their events would be counted "
+                                     "twice; give the %5 of each run once")
+                                 .arg(a.path, b.path, Clock(qMax(a.fromUs, b.fromUs)),
+                                      Clock(qMin(a.toUs, b.toUs)), a.kind == "trace" ? "trace" : "log"));
+        }
+    }
+}
+
+template <typename Event>
+void SortByTime(QVector<Event> &events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event &a, const Event &b) { return a.atUs < b.atUs; });
+}
+
+// Inputs of runs one after the other may come in any order: events and rows go by time.
+void InTimeOrder(RunRecord *record) {
+    SortByTime(record->exchanges);
+    SortByTime(record->passes);
+    SortByTime(record->late);
+    SortByTime(record->links);
+    SortByTime(record->logRows);
+    QVector<int> order(record->rowTimes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [record](int a, int b) { return record->rowTimes[a] < record->rowTimes[b]; });
+    const QVector<qint64> times = record->rowTimes;
+    for (int i = 0; i < order.size(); ++i) record->rowTimes[i] = times[order[i]];
+    for (ValueColumn &column : record->columns) {
+        const ValueColumn was = column;
+        for (int i = 0; i < order.size(); ++i) {
+            column.values[i] = was.values[order[i]];
+            column.states[i] = was.states[order[i]];
+        }
+    }
+}
+
+QString LineList(const InputFile &file) {
+    QStringList numbers;
+    for (qint64 line : file.unreadableLines) numbers << QString::number(line);
+    const qint64 more = file.unreadable - file.unreadableLines.size();
+    return numbers.join(", ") + (more > 0 ? QString(" and %1 more").arg(more) : QString());
+}
+
+// What the reader must know of the files: lines skipped, a trace cut off before its summary.
+void NoteWhatTheFilesLack(RunRecord *record) {
+    for (const InputFile &file : record->files) {
+        if (file.unreadable > 0) {
+            record->notes << QString("%1: %2 unreadable line(s) skipped (line %3)")
+                                 .arg(file.path)
+                                 .arg(file.unreadable)
+                                 .arg(LineList(file));
+        }
+        if (file.kind == "trace" && file.exchanges && !file.summary) {
+            record->notes << QString(
+                                 "%1 ends without the host's summary line: the run was cut off (or is "
+                                 "still running); the counts are those of the lines that are there")
+                                 .arg(file.path);
         }
     }
 }
@@ -370,7 +563,8 @@ QList<ValueColumn> ChooseColumns(const QStringList &columns, const QList<Variabl
     return result;
 }
 
-void TraceReader::Line(const QByteArray &line) {
+bool TraceReader::Line(const QByteArray &line) {
+    if (!IsReadableTraceLine(line)) return false;
     if (line.startsWith("tx ")) {
         pending = ExchangeEvent();
         pending.atUs = LineTime(line);
@@ -385,6 +579,7 @@ void TraceReader::Line(const QByteArray &line) {
         pending.responseMs = timed ? ms : -1;
         record.exchanges << pending;
         record.Span(LineTime(line));
+        if (!record.files.isEmpty()) record.files.last().exchanges = true;
         lateSinceRx = pending.outcome == Outcome::kAccepted;
     } else if (line.startsWith("pass ")) {
         PassEvent pass;
@@ -405,10 +600,11 @@ void TraceReader::Line(const QByteArray &line) {
             lateSinceRx = true;
         }
     } else if (line.startsWith("link lost") || line.startsWith("link reopened")) {
-        const bool lost = line.startsWith("link lost");
-        const int cut = line.lastIndexOf(" t=");
-        const QString text = QString::fromUtf8(line.left(cut > 0 ? cut : line.size())).trimmed();
-        record.links << LinkEvent{LineTime(line), lost, text};
+        record.links << LinkEvent{LineTime(line), line.startsWith("link lost"), TextBeforeTime(line)};
+    } else if (line.startsWith("late reply: ")) {
+        record.warnings << WarningNote{LineTime(line), TextBeforeTime(line)};
+    } else if (line.startsWith("warning ")) {
+        record.warnings << WarningNote{LineTime(line), QString::fromUtf8(TraceField(line, "text"))};
     } else if (line.startsWith("run ")) {
         for (const auto &field : TraceFields(line))
             if (field.first != "t") record.settings << field;
@@ -418,12 +614,19 @@ void TraceReader::Line(const QByteArray &line) {
         variable.name = QString::fromUtf8(TraceField(line, "name"));
         variable.format = QString::fromUtf8(TraceField(line, "format"));
         variable.station = TraceField(line, "station").toInt();
+        bool told = false;
+        const int area = TraceField(line, "area").toInt(&told);
+        variable.area = told ? area : -1;
+        variable.address = QString::fromUtf8(TraceField(line, "address"));
+        variable.count = TraceField(line, "count").toInt();
         record.variables << variable;
     } else if (line.startsWith("summary ")) {
         for (const auto &field : TraceFields(line))
             if (field.first != "t") record.summary[field.first] = field.second;
         record.Span(LineTime(line));
+        if (!record.files.isEmpty()) record.files.last().summary = true;
     }
+    return true;
 }
 
 void TraceReader::Finish() {
@@ -432,17 +635,25 @@ void TraceReader::Finish() {
 
 void ReadReportInputs(const QStringList &paths, const QStringList &chosen, RunRecord *record) {
     QStringList logs;
-    for (const QString &path : paths) {
+    record->eventsKnown = false;
+    for (const QString &path : UniquePaths(paths, record)) {
         QFile file;
         OpenInput(file, path);
-        const QByteArray first = file.peek(256);
-        if (!LooksLikeTrace(first)) {
+        if (!LooksLikeTrace(file.peek(kPeekBytes))) {
             logs << path;
             continue;
         }
         record->inputs << path + " (trace)";
+        record->files << InputOf(path, "trace");
+        record->eventsKnown = true;
         TraceReader reader(*record);
-        while (!file.atEnd()) reader.Line(file.readLine());
+        qint64 lineNumber = 0;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            ++lineNumber;
+            if (!line.trimmed().isEmpty() && !reader.Line(line))
+                NoteUnreadable(record->files.last(), lineNumber);
+        }
         reader.Finish();
     }
     LogReader reader(*record, chosen);
@@ -451,14 +662,18 @@ void ReadReportInputs(const QStringList &paths, const QStringList &chosen, RunRe
         OpenInput(file, path);
         const bool json = file.peek(1) == "{";
         record->inputs << path + (json ? " (JSON log)" : " (CSV log)");
+        record->files << InputOf(path, json ? "JSON log" : "CSV log");
         if (json) {
-            ReadJsonLog(file, reader, record->variables);
+            ReadJsonLog(file, reader, *record);
         } else {
-            ReadCsvLog(file, reader);
+            ReadCsvLog(file, reader, *record);
         }
     }
     if (!chosen.isEmpty() && logs.isEmpty())
         Fail(kExitUsage, "--report-vars needs a value log (--log) among the inputs");
+    RefuseOverlaps(*record);
+    InTimeOrder(record);
+    NoteWhatTheFilesLack(record);
     AddLinkLossRows(record);
 }
 

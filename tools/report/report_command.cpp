@@ -4,8 +4,10 @@
 
 #include "tools/common/files.h"
 #include "tools/host/host_error.h"
-#include "tools/host/report_build.h"
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_build.h"
+#include "tools/report/report_inputs.h"
+
+#include <QJsonObject>
 
 namespace velmora_host {
 
@@ -18,17 +20,22 @@ int RunReport(const HostOptions &options) {
     if (!velmora_tools::Writable(output)) Fail(kExitUsage, QString("-o %1: cannot be written").arg(output));
     RunRecord record;
     ReadReportInputs(inputs, options.reportVars, &record);
+    if (!options.reportTitle.isEmpty()) record.title = options.reportTitle;
+    if (!options.reportSite.isEmpty()) record.site = options.reportSite;
+    for (const QString &note : record.notes) PrintError("report: " + note);
     if (record.exchanges.isEmpty() && record.rowTimes.isEmpty())
         Fail(kExitUsage, "report: the inputs hold no trace lines and no log rows");
-    WriteReport(output, ReportData(record));
+    const QJsonObject data = ReportData(record);
+    WriteReport(output, data);
+    const QJsonObject totals = data.value("totals").toObject();
+    const auto count = [&totals](const char *key) {
+        const QJsonValue value = totals.value(key);
+        return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : QString("(not in the inputs)");
+    };
     PrintLine(QString("report %1: %2 frames, %3 passes, %4 log rows, %5 late replies, %6 link losses")
-                  .arg(output)
-                  .arg(record.exchanges.size())
-                  .arg(record.passes.isEmpty() ? record.rowTimes.size() : record.passes.size())
-                  .arg(record.rowTimes.size())
-                  .arg(record.late.size())
-                  .arg(std::count_if(record.links.cbegin(), record.links.cend(),
-                                     [](const LinkEvent &event) { return event.lost; })));
+                  .arg(output, count("frames"), count("passes"))
+                  .arg(record.logRows.size())
+                  .arg(count("late"), count("linksLost")));
     return kExitOk;
 }
 

@@ -1,8 +1,9 @@
 // Trace lines for reports, and the report of a running host.
-#include "tools/host/report_live.h"
+#include "tools/report/report_live.h"
 
-#include "tools/host/report_build.h"
-#include "tools/host/report_inputs.h"
+#include "tools/report/report_build.h"
+#include "tools/report/report_inputs.h"
+#include "tools/host/host_error.h"
 #include "tools/host/values.h"
 
 #include <QCryptographicHash>
@@ -54,25 +55,28 @@ QList<QPair<QString, QString>> RunSettings(const HostOptions &options, const QLi
     const LineSettings &line = options.line;
     const DriverSettings &driver = options.driver;
     const QFileInfo library(driver.library);
-    return {{"command", options.command},
-            {"program", VersionText().trimmed()},
-            {"port", line.port},
-            {"baud", QString::number(line.baud)},
-            {"data_bits", QString::number(line.dataBits)},
-            {"parity", line.parity},
-            {"stop_bits", line.stopBits},
-            {"timeout_ms", QString::number(line.timeoutMs)},
-            {"retry_limit", QString::number(driver.retryLimit)},
-            {"block_limit", QString::number(driver.blockLimit)},
-            {"frame_family", driver.tagged ? "tagged" : "plc"},
-            {"multi_station", driver.multiStation ? "1" : "0"},
-            {"stations", Stations(options, variables)},
-            {"run_mode", QString::number(driver.runMode)},
-            {"poll_ms", QString::number(options.pollMs)},
-            {"rs485", line.rs485 ? "1" : "0"},
-            {"library", library.absoluteFilePath()},
-            {"library_bytes", QString::number(library.size())},
-            {"library_sha256", LibraryHash(driver.library)}};
+    QList<QPair<QString, QString>> settings{{"command", options.command},
+                                            {"program", VersionText().trimmed()},
+                                            {"port", line.port},
+                                            {"baud", QString::number(line.baud)},
+                                            {"data_bits", QString::number(line.dataBits)},
+                                            {"parity", line.parity},
+                                            {"stop_bits", line.stopBits},
+                                            {"timeout_ms", QString::number(line.timeoutMs)},
+                                            {"retry_limit", QString::number(driver.retryLimit)},
+                                            {"block_limit", QString::number(driver.blockLimit)},
+                                            {"frame_family", driver.tagged ? "tagged" : "plc"},
+                                            {"multi_station", driver.multiStation ? "1" : "0"},
+                                            {"stations", Stations(options, variables)},
+                                            {"run_mode", QString::number(driver.runMode)},
+                                            {"poll_ms", QString::number(options.pollMs)},
+                                            {"rs485", line.rs485 ? "1" : "0"},
+                                            {"library", library.absoluteFilePath()},
+                                            {"library_bytes", QString::number(library.size())},
+                                            {"library_sha256", LibraryHash(driver.library)}};
+    if (!options.reportTitle.isEmpty()) settings << qMakePair(QString("title"), options.reportTitle);
+    if (!options.reportSite.isEmpty()) settings << qMakePair(QString("site"), options.reportSite);
+    return settings;
 }
 
 QString RunLine(const QList<QPair<QString, QString>> &settings) {
@@ -103,20 +107,29 @@ QString LateLine(int station) {
     return QString("late t=%1 station=%2").arg(WallClockText(WallClockUs())).arg(station);
 }
 
+QString WarningLine(qint64 atUs, const QString &text) {
+    return QString("warning t=%1 text=%2").arg(WallClockText(atUs), Quoted(text));
+}
+
 QString SummaryTraceLine(const QString &summaryLine) {
     return QString("summary t=%1 %2")
         .arg(WallClockText(WallClockUs()), summaryLine.mid(summaryLine.indexOf(' ') + 1));
 }
 
 ReportRecorder::ReportRecorder(const HostOptions &options, DriverBinding &binding, CommLoop &commLoop,
-                               const QList<HostVariable> &variables)
-    : driver(binding), loop(commLoop) {
+                               const QList<HostVariable> &runVariables)
+    : driver(binding), loop(commLoop), variables(runVariables) {
     record.settings = RunSettings(options, variables);
     record.inputs << QString("the running %1 %2").arg(VersionText().trimmed(), options.command);
     QStringList columns;
     QMap<QString, const HostVariable *> byColumn;
     for (const HostVariable &variable : variables) {
-        record.variables << VariableNote{variable.name, FormatName(variable), variable.station};
+        record.variables << VariableNote{variable.name,
+                                         FormatName(variable),
+                                         variable.station,
+                                         variable.area,
+                                         MarkedAddress(variable.area, variable.address),
+                                         variable.count};
         const int shown =
             static_cast<int>(ShowValues(variable, ReadRange(driver, PointStates(), variable)).size());
         for (int i = 0; i < shown; ++i) {
@@ -183,6 +196,10 @@ void ReportRecorder::AddRow(qint64 atUs) {
 
 void ReportRecorder::Write(const QString &path, const QString &summaryLine) {
     record.Span(WallClockUs());
+    for (const auto &[atUs, text] : Warnings()) record.warnings << WarningNote{atUs, text};
+    record.unreadKnown = true;
+    for (const HostVariable &variable : variables)
+        if (ReadRange(driver, loop.States(), variable).NoneRead()) record.unread << variable.name;
     for (const auto &field : TraceFields(summaryLine.toUtf8())) record.summary[field.first] = field.second;
     WriteReport(path, ReportData(record));
 }

@@ -1,6 +1,6 @@
 // The report as one HTML file: the chart library, the page's script and
 // style and the data inlined, so that it opens offline.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include "tools/host/host_error.h"
 #include "tools/report/report_assets.h"
@@ -35,7 +35,10 @@ QByteArray ReportPage(const QJsonObject &data) {
     QByteArray page;
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<title>velmora commissioning report</title>\n";
+    const QString title = data.value("title").toString();
+    page += "<title>" +
+            HtmlEscaped((title.isEmpty() ? QString("velmora commissioning report") : title).toUtf8()) +
+            "</title>\n";
     page += "<style>\n" + velmora_report::ChartStyle() + "\n</style>\n";
     page += "<style>\n" + velmora_report::PageStyle() + "\n</style>\n</head>\n<body>\n";
     page += "<main id=\"report\"><p>This report needs JavaScript to draw its tables and charts.</p></main>\n";

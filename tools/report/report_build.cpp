@@ -1,5 +1,5 @@
 // The report's data: counts, statistics and chart series from a run record.
-#include "tools/host/report_build.h"
+#include "tools/report/report_build.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,6 +16,12 @@ constexpr double kPercent = 100.0;
 constexpr int kHistogramBins = 60;
 constexpr double kLogBinsFromRatio = 4.0;  // log-spaced bins once max/min is at least this
 constexpr qint64 kMinBucketUs = 1000;
+// The verdict's bounds: the share of frames without an accepted reply that
+// makes a link failing or degraded, and the share of the reply timeout that
+// a p99 response time may take before the link counts as degraded.
+constexpr double kFailingLossPercent = 10.0;
+constexpr double kDegradedLossPercent = 1.0;
+constexpr double kP99ShareOfTimeout = 0.5;
 
 double Rounded(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
@@ -78,6 +84,32 @@ QJsonObject StationTotals(int station, const QVector<ExchangeEvent> &exchanges, 
                        {"lossPercent", frames ? Rounded((frames - accepted) * kPercent / frames, 2) : 0.0}};
     if (station >= 0) totals["station"] = station;
     return totals;
+}
+
+// The counts that the log's rows add up to; null for a column the log lacks.
+QJsonObject LogTotals(const RunRecord &record) {
+    qint64 frames = 0, retries = 0, drops = 0, late = 0;
+    bool hasFrames = true, hasRetries = true, hasDrops = true, hasLate = true;
+    const auto add = [](qint64 count, qint64 &sum, bool &has) {
+        if (count < 0) has = false;
+        sum += qMax<qint64>(0, count);
+    };
+    for (const LogRow &row : record.logRows) {
+        add(row.frames, frames, hasFrames);
+        add(row.retries, retries, hasRetries);
+        add(row.drops, drops, hasDrops);
+        add(row.late, late, hasLate);
+    }
+    const bool hasAccepted = hasFrames && hasRetries && hasDrops;
+    const qint64 accepted = frames - retries - drops;  // each frame is accepted, resent or given up
+    return {{"frames", OrNull(frames, hasFrames)},
+            {"accepted", OrNull(accepted, hasAccepted)},
+            {"retries", OrNull(retries, hasRetries)},
+            {"drops", OrNull(drops, hasDrops)},
+            {"late", OrNull(late, hasLate)},
+            {"lossPercent", OrNull(frames ? Rounded((frames - accepted) * kPercent / frames, 2) : 0.0,
+                                   hasAccepted && frames > 0)},
+            {"source", "log"}};
 }
 
 QJsonArray Stations(const RunRecord &record) {
@@ -167,22 +199,33 @@ QJsonObject ResponseTimes(const RunRecord &record) {
     return result;
 }
 
-// Passes from the trace, or from the log's rows (their times apart) when it has none.
+// When the link was lost: a chart over time draws no line across these.
+QJsonArray LossTimes(const RunRecord &record) {
+    QJsonArray times;
+    for (const LinkEvent &event : record.links)
+        if (event.lost) times << Seconds(event.atUs);
+    return times;
+}
+
+// Passes from the trace, or from the log's rows (their pass_ms, or their times
+// apart in a log without it) when it has none.
 QVector<PassEvent> PassesOf(const RunRecord &record) {
-    if (!record.passes.isEmpty() || record.rowTimes.size() < 2) return record.passes;
+    if (!record.passes.isEmpty()) return record.passes;
     QVector<PassEvent> passes;
-    for (int i = 1; i < record.rowTimes.size(); ++i) {
+    const QVector<LogRow> &rows = record.logRows;
+    for (int i = 0; i < rows.size(); ++i) {
         PassEvent pass;
-        pass.atUs = record.rowTimes[i];
-        pass.ms = static_cast<float>((record.rowTimes[i] - record.rowTimes[i - 1]) / 1000.0);
-        passes << pass;
+        pass.atUs = rows[i].atUs;
+        pass.ms = rows[i].passMs;
+        if (pass.ms < 0 && i > 0) pass.ms = static_cast<float>((rows[i].atUs - rows[i - 1].atUs) / 1000.0);
+        if (pass.ms >= 0) passes << pass;
     }
     return passes;
 }
 
 QJsonObject Passes(const RunRecord &record) {
     const QVector<PassEvent> passes = PassesOf(record);
-    const int count = record.passes.isEmpty() ? record.rowTimes.size() : record.passes.size();
+    const int count = record.passes.isEmpty() ? record.logRows.size() : record.passes.size();
     QJsonObject result{{"count", count}, {"fromLog", record.passes.isEmpty()}};
     if (passes.isEmpty()) return result;
     QJsonArray t, ms, line;
@@ -193,6 +236,7 @@ QJsonObject Passes(const RunRecord &record) {
             line << OrNull(Ms(pass.lineMs), pass.lineMs >= 0);
         }
         result["over"] = QJsonObject{{"aggregated", false}, {"t", t}, {"ms", ms}, {"lineMs", line}};
+        result["breaks"] = LossTimes(record);
         return result;
     }
     const Buckets buckets(record);
@@ -222,6 +266,7 @@ QJsonObject Passes(const RunRecord &record) {
         line << OrNull(Ms(s.lines ? s.lineSum / s.lines : 0), s.lines > 0);
     }
     result["over"] = buckets.Describe({{"t", t}, {"min", low}, {"ms", ms}, {"max", high}, {"lineMs", line}});
+    result["breaks"] = LossTimes(record);
     return result;
 }
 
@@ -243,18 +288,88 @@ QJsonObject Marks(const RunRecord &record, const QVector<qint64> &times) {
     return buckets.Describe({{"t", t}, {"n", n}, {"count", times.size()}});
 }
 
-QJsonObject Link(const RunRecord &record) {
-    QJsonArray spans, events;
-    qint64 from = record.startUs;
-    bool up = true;
-    for (const LinkEvent &event : record.links) {
-        events << QJsonArray{Seconds(event.atUs), event.lost ? "lost" : "reopened", event.text};
-        if (event.lost == !up) continue;
-        spans << QJsonArray{Seconds(from), Seconds(event.atUs), up ? "up" : "lost"};
-        from = event.atUs;
-        up = !event.lost;
+// The log's counts of one kind, a mark per pass that had any, at the pass's end.
+QJsonObject LogMarks(const RunRecord &record, qint64 LogRow::*count) {
+    QJsonArray t, n;
+    qint64 total = 0;
+    bool known = !record.logRows.isEmpty();
+    for (const LogRow &row : record.logRows) {
+        known = known && row.*count >= 0;
+        if (row.*count <= 0) continue;
+        t << Seconds(row.atUs);
+        n << row.*count;
+        total += row.*count;
     }
-    spans << QJsonArray{Seconds(from), Seconds(record.endUs), up ? "up" : "lost"};
+    return {{"aggregated", false}, {"perPass", true}, {"t", t}, {"n", n}, {"count", OrNull(total, known)}};
+}
+
+enum class LinkState { kNoReply, kUp, kLost };
+
+const char *LinkStateName(LinkState state) {
+    switch (state) {
+        case LinkState::kUp:
+            return "up";
+        case LinkState::kLost:
+            return "lost";
+        case LinkState::kNoReply:
+            break;
+    }
+    return "no-reply";
+}
+
+// The link's states over the run: "no-reply" while the port is open and no
+// reply is accepted (from the start, after a reopening, and from the first
+// failed frame of a stretch in which a frame was given up), "up" from an
+// accepted reply on, "lost" while the port is gone.
+QJsonArray LinkSpans(const RunRecord &record) {
+    struct Change {
+        qint64 atUs;
+        LinkState state;
+    };
+    QVector<Change> changes{{record.startUs, LinkState::kNoReply}};
+    int link = 0;
+    qint64 failingSinceUs = -1;
+    const auto change = [&changes](qint64 atUs, LinkState state) {
+        if (changes.last().state == state) return;
+        if (changes.last().atUs >= atUs) changes.removeLast();
+        if (changes.isEmpty() || changes.last().state != state) changes << Change{atUs, state};
+    };
+    for (const ExchangeEvent &event : record.exchanges) {
+        for (; link < record.links.size() && record.links[link].atUs <= event.atUs; ++link) {
+            change(record.links[link].atUs, record.links[link].lost ? LinkState::kLost : LinkState::kNoReply);
+            failingSinceUs = -1;
+        }
+        if (event.outcome == Outcome::kAccepted) {
+            change(event.atUs, LinkState::kUp);
+            failingSinceUs = -1;
+            continue;
+        }
+        if (failingSinceUs < 0) failingSinceUs = event.atUs;
+        if (event.outcome == Outcome::kDropped && changes.last().state == LinkState::kUp)
+            change(failingSinceUs, LinkState::kNoReply);
+    }
+    for (; link < record.links.size(); ++link)
+        change(record.links[link].atUs, record.links[link].lost ? LinkState::kLost : LinkState::kNoReply);
+    QJsonArray spans;
+    for (int i = 0; i < changes.size(); ++i) {
+        const qint64 toUs = i + 1 < changes.size() ? changes[i + 1].atUs : record.endUs;
+        spans << QJsonArray{Seconds(changes[i].atUs), Seconds(toUs), LinkStateName(changes[i].state)};
+    }
+    return spans;
+}
+
+QJsonObject Link(const RunRecord &record) {
+    QJsonArray events;
+    for (const LinkEvent &event : record.links)
+        events << QJsonArray{Seconds(event.atUs), event.lost ? "lost" : "reopened", event.text};
+    if (!record.eventsKnown) {
+        return {{"known", false},
+                {"spans", QJsonArray()},
+                {"events", events},
+                {"drops", LogMarks(record, &LogRow::drops)},
+                {"late", LogMarks(record, &LogRow::late)},
+                {"rejected", LogMarks(record, &LogRow::retries)}};
+    }
     QVector<qint64> drops, rejected, late;
     for (const ExchangeEvent &event : record.exchanges) {
         if (event.outcome == Outcome::kDropped) drops << event.atUs;
@@ -262,7 +377,8 @@ QJsonObject Link(const RunRecord &record) {
     }
     for (const LateEvent &event : record.late) late << event.atUs;
     std::sort(late.begin(), late.end());
-    return {{"spans", spans},
+    return {{"known", true},
+            {"spans", LinkSpans(record)},
             {"events", events},
             {"drops", Marks(record, drops)},
             {"late", Marks(record, late)},
@@ -375,10 +491,115 @@ QJsonArray Values(const RunRecord &record, QJsonArray *skipped) {
     return charts;
 }
 
+QJsonArray Variables(const RunRecord &record) {
+    QJsonArray variables;
+    for (const VariableNote &v : record.variables) {
+        variables << QJsonObject{
+            {"name", v.name},       {"station", v.station}, {"area", OrNull(v.area, v.area >= 0)},
+            {"address", v.address}, {"count", v.count},     {"format", v.format}};
+    }
+    return variables;
+}
+
+// The run's warnings, each text once, at the time it was first given.
+QJsonArray Warnings(const RunRecord &record) {
+    QList<WarningNote> sorted = record.warnings;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WarningNote &a, const WarningNote &b) { return a.atUs < b.atUs; });
+    QJsonArray warnings;
+    QSet<QString> seen;
+    for (const WarningNote &warning : sorted) {
+        if (seen.contains(warning.text)) continue;
+        seen << warning.text;
+        warnings << QJsonArray{Seconds(warning.atUs), warning.text};
+    }
+    return warnings;
+}
+
 QJsonArray Settings(const RunRecord &record) {
     QJsonArray settings;
     for (const auto &[key, value] : record.settings) settings << QJsonArray{key, value};
     return settings;
+}
+
+// The reasons behind a verdict, by how bad each is.
+struct Findings {
+    QStringList failing, degraded, fine, unknown;
+};
+
+void JudgeFrames(const QJsonObject &totals, Findings &f) {
+    const QJsonValue frames = totals.value("frames"), accepted = totals.value("accepted");
+    const QJsonValue loss = totals.value("lossPercent");
+    if (!frames.isDouble()) {
+        f.unknown << "the frames sent are not in the inputs";
+        return;
+    }
+    if (frames.toDouble() == 0) {
+        f.failing << "no frame was sent";
+        return;
+    }
+    if (accepted.isDouble() && accepted.toDouble() == 0) {
+        f.failing << QString("no reply was accepted (%1 frames sent)").arg(frames.toDouble());
+        return;
+    }
+    if (!loss.isDouble()) {
+        f.unknown << "the loss is not in the inputs";
+        return;
+    }
+    const QString text = QString("%1 % of the frames got no accepted reply").arg(loss.toDouble(), 0, 'f', 2);
+    (loss.toDouble() >= kFailingLossPercent    ? f.failing
+     : loss.toDouble() >= kDegradedLossPercent ? f.degraded
+                                               : f.fine)
+        << text;
+}
+
+void JudgeResponses(const RunRecord &record, const QJsonObject &response, Findings &f) {
+    if (!response.value("count").isDouble()) {
+        f.unknown << "the response times are not in the inputs";
+        return;
+    }
+    bool told = false;
+    const double timeoutMs = record.Setting("timeout_ms").toDouble(&told);
+    if (!response.contains("p99") || !told) return;
+    const double p99 = response.value("p99").toDouble();
+    const QString text = QString("p99 response time %1 ms against a reply timeout of %2 ms")
+                             .arg(p99, 0, 'f', 2)
+                             .arg(timeoutMs);
+    (p99 >= kP99ShareOfTimeout * timeoutMs ? f.degraded : f.fine) << text;
+}
+
+void JudgeLinkAndValues(const RunRecord &record, const QJsonObject &totals, Findings &f) {
+    const QJsonValue lost = totals.value("linksLost");
+    if (!lost.isDouble()) {
+        f.unknown << "lost links are not in the inputs";
+    } else if (lost.toDouble() > 0) {
+        f.degraded << QString("the link was lost %1 time(s)").arg(lost.toDouble());
+    } else {
+        f.fine << "the link was never lost";
+    }
+    const QJsonValue late = totals.value("late");
+    if (late.isDouble() && late.toDouble() > 0)
+        f.degraded << QString("%1 late replies (after the reply timeout)").arg(late.toDouble());
+    if (!record.unreadKnown) {
+        f.unknown << "which values were read is not in the inputs";
+    } else if (!record.unread.isEmpty()) {
+        f.failing << QString("never read: %1").arg(record.unread.join(", "));
+    } else if (!record.variables.isEmpty()) {
+        f.fine << "every value was read";
+    }
+}
+
+// Healthy, degraded or failing, and why.
+QJsonObject Verdict(const RunRecord &record, const QJsonObject &totals, const QJsonObject &response) {
+    Findings f;
+    JudgeFrames(totals, f);
+    JudgeResponses(record, response, f);
+    JudgeLinkAndValues(record, totals, f);
+    const QString level = !f.failing.isEmpty() ? "failing" : !f.degraded.isEmpty() ? "degraded" : "healthy";
+    return {{"level", level},
+            {"reasons", QJsonArray::fromStringList(f.failing + f.degraded)},
+            {"fine", QJsonArray::fromStringList(f.fine)},
+            {"unknown", QJsonArray::fromStringList(f.unknown)}};
 }
 
 }  // namespace
@@ -390,12 +611,14 @@ double Quantile(const QVector<float> &sorted, double q) {
 }
 
 QJsonObject ReportData(const RunRecord &record) {
-    QJsonObject totals = StationTotals(-1, record.exchanges, record.late.size());
+    const bool fromLog = !record.eventsKnown && !record.logRows.isEmpty();
+    QJsonObject totals =
+        fromLog ? LogTotals(record) : StationTotals(-1, record.exchanges, record.late.size());
     const QJsonObject passes = Passes(record);
     totals["passes"] = passes.value("count");
     qint64 losses = 0;
     for (const LinkEvent &event : record.links) losses += event.lost ? 1 : 0;
-    totals["linksLost"] = losses;
+    totals["linksLost"] = OrNull(losses, record.eventsKnown);
     QJsonObject summary;
     for (auto it = record.summary.cbegin(); it != record.summary.cend(); ++it) summary[it.key()] = it.value();
     QJsonArray skipped;
@@ -409,11 +632,18 @@ QJsonObject ReportData(const RunRecord &record) {
                      {"end", Seconds(record.endUs)},
                      {"seconds", Rounded((record.endUs - record.startUs) / kMicrosecondsPerSecond, 3)}}},
         {"totals", totals},
-        {"stations", Stations(record)},
+        {"stations", fromLog ? QJsonArray() : Stations(record)},
         {"hostSummary", summary},
-        {"response", ResponseTimes(record)},
+        {"response", record.eventsKnown ? ResponseTimes(record) : QJsonObject{{"count", QJsonValue()}}},
         {"passes", passes},
         {"link", Link(record)}};
+    data["variables"] = Variables(record);
+    data["title"] = record.title.isEmpty() ? record.Setting("title") : record.title;
+    data["site"] = record.site.isEmpty() ? record.Setting("site") : record.site;
+    data["verdict"] = Verdict(record, totals, data.value("response").toObject());
+    data["warnings"] = Warnings(record);
+    data["unread"] =
+        record.unreadKnown ? QJsonValue(QJsonArray::fromStringList(record.unread)) : QJsonValue();
     data["values"] = Values(record, &skipped);
     data["valuesNotCharted"] = skipped;
     return data;

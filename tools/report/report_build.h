@@ -4,7 +4,7 @@
 // event would not be seen.
 #pragma once
 
-#include "tools/host/report_record.h"
+#include "tools/report/report_record.h"
 
 #include <QJsonObject>
 

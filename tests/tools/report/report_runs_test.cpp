@@ -1,0 +1,311 @@
+// Reports of the runs a commissioning day brings, over pseudo-terminals and
+// rendered offline by headless Chromium: every subcommand's --report, with
+// and without a variables file; a dead line; a report from a log alone;
+// inputs that are cut off, garbled or given twice. A report never shows a
+// count, a state or a value that its inputs do not hold.
+#include "tests/tools/host/host_fixture.h"
+#include "tests/tools/report/browser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace host_test {
+namespace {
+
+using report_test::ChromiumPath;
+using report_test::RenderedPage;
+using report_test::RenderReport;
+using report_test::ReportDataOf;
+
+qint64 Count(const QJsonObject &object, const char *key) {
+    return static_cast<qint64>(object.value(key).toDouble(-1));
+}
+
+class ReportOfARun : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        if (IsSkipped()) return;
+        if (ChromiumPath().isEmpty()) GTEST_SKIP() << "Chromium is not installed (/usr/bin/chromium)";
+    }
+
+    // The page rendered; fails the test when it does not render.
+    RenderedPage Rendered(const QString &page) {
+        const RenderedPage rendered = RenderReport(page, Dir() + "/profile-" + QFileInfo(page).baseName());
+        EXPECT_TRUE(rendered.ran);
+        EXPECT_EQ(rendered.state, "rendered") << rendered.dom.left(2000).toStdString();
+        return rendered;
+    }
+};
+
+struct SubcommandCase {
+    const char *label;
+    QStringList arguments;  // before the line options
+    bool withVariables;
+};
+
+void PrintTo(const SubcommandCase &c, std::ostream *out) { *out << c.label; }
+
+class SubcommandReports : public ReportOfARun, public testing::WithParamInterface<SubcommandCase> {};
+
+// Every subcommand that runs the loop writes its report, whether or not a
+// variables file gives the run more variables than its own range.
+TEST_P(SubcommandReports, AreWrittenWithTheRunsCounts) {
+    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(plc.Ready());
+    QStringList arguments = GetParam().arguments;
+    if (GetParam().withVariables)
+        arguments << "--vars" << WriteVariables(Dir(), "vars.json", {Entry("level", 0, 7, "20", 1)});
+    const QString page = Dir() + "/r.html";
+    const HostRun run = RunHost(arguments + QStringList{"-o", page} + Line(plc));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject data = ReportDataOf(page);
+    ASSERT_FALSE(data.isEmpty()) << "no report written";
+    EXPECT_EQ(Count(data.value("totals").toObject(), "frames"), run.summary.value("frames"));
+    EXPECT_GE(Rendered(page).charts.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SubcommandReports,
+    testing::Values(SubcommandCase{"Read", {"read", "7", "0", "4"}, false},
+                    SubcommandCase{"ReadWithVariables", {"read", "7", "0", "4"}, true},
+                    SubcommandCase{"Once", {"once", "7", "0", "4"}, false},
+                    SubcommandCase{"Write", {"write", "7", "30", "5"}, false},
+                    SubcommandCase{
+                        "WatchOfTypedVariables", {"watch", "7:0:4", "2:0:3", "--cycles", "3"}, false}),
+    [](const testing::TestParamInfo<SubcommandCase> &info) { return std::string(info.param.label); });
+
+// The values that a read charts are the simulator's.
+TEST_F(ReportOfARun, ChartsTheValuesThatTheReadRead) {
+    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(plc.Ready());
+    const QString page = Dir() + "/r.html";
+    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray charts = ReportDataOf(page).value("values").toArray();
+    ASSERT_EQ(charts.size(), 1);
+    const QJsonObject chart = charts[0].toObject();
+    EXPECT_EQ(chart.value("variable").toString(), "read");
+    const QJsonArray series = chart.value("over").toObject().value("series").toArray();
+    ASSERT_EQ(series.size(), 4);
+    plcsim::Memory memory;
+    memory.fill(kFillSeed);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonArray column = series[i].toArray();
+        ASSERT_FALSE(column.isEmpty());
+        EXPECT_EQ(column.last().toDouble(), memory.word(7, i)) << "read[" << i << "]";
+    }
+}
+
+// Four variables in four read blocks, so that a pass has four frames to settle.
+QStringList FourBlocks(const QString &dir) {
+    return {"--vars", WriteVariables(dir, "vars.json",
+                                     {Entry("level", 0, 7, "0", 2), Entry("pumps", 0, 2, "0", 3),
+                                      Entry("inputs", 0, 0, "0", 8), Entry("markers", 0, 8, "8000", 2)})};
+}
+
+QStringList SpanStates(const QJsonObject &data) {
+    QStringList states;
+    for (const QJsonValue &span : data.value("link").toObject().value("spans").toArray())
+        states << span.toArray()[2].toString();
+    return states;
+}
+
+// A report from the log alone sums the log's columns and says what a log
+// does not hold, instead of zeros and a link drawn up.
+TEST_F(ReportOfARun, FromALogAloneCountsTheLogsColumnsAndNamesWhatItLacks) {
+    Simulator plc(Dir(), "plc",
+                  {"--fill", QString::number(kFillSeed), "--seed", "3", "--drop", "0.15", "--late", "0.1",
+                   "--late-ms", "60"});
+    ASSERT_TRUE(plc.Ready());
+    const QString log = Dir() + "/run.csv";
+    const HostRun run = RunHost(
+        FourBlocks(Dir()) +
+        QStringList{"watch", "--cycles", "10", "--retry-limit", "1", "--interval", "60000", "--log", log} +
+        Line(plc, 50));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_GE(run.summary.value("retries"), 1) << "the faults did not show";
+    const QString page = Dir() + "/r.html";
+    const HostRun report = RunHost({"report", log, "-o", page});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    const QJsonObject data = ReportDataOf(page);
+    const QJsonObject totals = data.value("totals").toObject();
+    for (const char *key : {"frames", "accepted", "retries", "drops", "late"})
+        EXPECT_EQ(Count(totals, key), run.summary.value(key)) << key;
+    EXPECT_EQ(Count(totals, "passes"), 10);
+    EXPECT_TRUE(totals.value("linksLost").isNull());
+    EXPECT_TRUE(data.value("response").toObject().value("count").isNull());
+    EXPECT_FALSE(SpanStates(data).contains("up")) << "a log holds no link state";
+    const RenderedPage rendered = Rendered(page);
+    EXPECT_TRUE(rendered.text.contains("Link lost: not in the inputs")) << rendered.text.toStdString();
+    EXPECT_TRUE(rendered.text.contains("Response times: not in the inputs"));
+    EXPECT_FALSE(rendered.text.contains("0 drops, 0 late, 0 rejected"));
+    EXPECT_TRUE(report.out.value(0).contains(QString("%1 frames").arg(run.summary.value("frames"))))
+        << report.out.value(0).toStdString();
+}
+
+// A line on which nothing answers is drawn as such, and the report gives the
+// hints that the terminal gave; from the running host and from its files.
+TEST_F(ReportOfARun, OfADeadLineShowsNoReplyAndTheHostsHints) {
+    Simulator plc(Dir(), "plc", {"--drop", "1"});
+    ASSERT_TRUE(plc.Ready());
+    const QString trace = Dir() + "/run.trace", log = Dir() + "/run.csv", live = Dir() + "/live.html";
+    const HostRun run = RunHost(FourBlocks(Dir()) +
+                                QStringList{"watch", "--frames", "10", "--interval", "60000", "--trace",
+                                            trace, "--log", log, "--report", live} +
+                                Line(plc, 50));
+    ASSERT_EQ(run.exitCode, 1) << run.err.toStdString();
+    ASSERT_TRUE(run.err.contains("no reply was accepted")) << run.err.toStdString();
+    const QString files = Dir() + "/files.html";
+    const HostRun report = RunHost({"report", trace, log, "-o", files});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    for (const QString &page : {live, files}) {
+        SCOPED_TRACE(page.toStdString());
+        const QJsonObject data = ReportDataOf(page);
+        EXPECT_EQ(SpanStates(data), QStringList{"no-reply"});
+        QStringList warnings;
+        for (const QJsonValue &warning : data.value("warnings").toArray())
+            warnings << warning.toArray()[1].toString();
+        EXPECT_TRUE(warnings.join('\n').contains("no reply was accepted; check the frame family"))
+            << warnings.join('\n').toStdString();
+        const RenderedPage rendered = Rendered(page);
+        EXPECT_FALSE(rendered.text.contains("no variables were logged")) << rendered.text.toStdString();
+        EXPECT_TRUE(rendered.text.contains("no reply was accepted; check the frame family"));
+        EXPECT_TRUE(rendered.text.contains("no read pass ended"));
+    }
+}
+
+struct VerdictCase {
+    const char *label;
+    QStringList simulator;
+    QStringList run;  // how long the watch runs
+    int timeoutMs;    // far from the replies' times, so that load changes no verdict
+    int exitCode;
+    const char *level;
+    const char *reason;  // in one of the verdict's reasons; empty: none
+};
+
+void PrintTo(const VerdictCase &c, std::ostream *out) { *out << c.label; }
+
+class Verdicts : public ReportOfARun, public testing::WithParamInterface<VerdictCase> {};
+
+// The page opens with its title, site and verdict, and tells the run's
+// settings and variables in words, whether made by the running host or
+// later from its trace and log.
+TEST_P(Verdicts, LeadTheReportWithTitleSiteAndWhy) {
+    const VerdictCase &c = GetParam();
+    Simulator plc(Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed)} + c.simulator);
+    ASSERT_TRUE(plc.Ready());
+    const QString trace = Dir() + "/run.trace", log = Dir() + "/run.csv", live = Dir() + "/live.html";
+    const HostRun run =
+        RunHost(FourBlocks(Dir()) +
+                QStringList{"watch", "--interval", "60000", "--title", "Pump station 4", "--site",
+                            "Hall 2, line 3", "--trace", trace, "--log", log, "--report", live} +
+                c.run + Line(plc, c.timeoutMs));
+    ASSERT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    const QString files = Dir() + "/files.html";
+    ASSERT_EQ(RunHost({"report", trace, log, "-o", files}).exitCode, 0);
+    for (const QString &page : {live, files}) {
+        SCOPED_TRACE(page.toStdString());
+        const QJsonObject verdict = ReportDataOf(page).value("verdict").toObject();
+        EXPECT_EQ(verdict.value("level").toString(), c.level);
+        const QStringList reasons = verdict.value("reasons").toVariant().toStringList();
+        if (*c.reason) {
+            EXPECT_TRUE(reasons.join('\n').contains(c.reason)) << reasons.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join('\n').toStdString();
+        }
+        const RenderedPage rendered = Rendered(page);
+        EXPECT_TRUE(rendered.text.startsWith("Pump station 4 Hall 2, line 3"))
+            << rendered.text.left(200).toStdString();
+        EXPECT_TRUE(rendered.text.contains(QString("Link %1").arg(c.level)));
+        for (const char *words : {"PLC frames (no station in a frame)", "online: writes are sent to the PLC",
+                                  "frames without an accepted reply (%)", "markers 0 8 (words) 0x8000 2 u16"})
+            EXPECT_TRUE(rendered.text.contains(words)) << words;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verdicts,
+    testing::Values(
+        VerdictCase{"Healthy", {}, {"--cycles", "5"}, 1000, 0, "healthy", ""},
+        // Replies after 150 ms against a 300 ms timeout: all accepted, but half the timeout gone.
+        VerdictCase{"Slow", {"--delay", "150"}, {"--cycles", "2"}, 300, 0, "degraded", "p99 response time"},
+        VerdictCase{"Dead", {"--drop", "1"}, {"--frames", "8"}, 50, 1, "failing", "no reply was accepted"}),
+    [](const testing::TestParamInfo<VerdictCase> &info) { return std::string(info.param.label); });
+
+QByteArray FileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return path;
+}
+
+class BadInputs : public ReportOfARun {
+protected:
+    void SetUp() override {
+        ReportOfARun::SetUp();
+        if (IsSkipped()) return;
+        Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+        ASSERT_TRUE(plc.Ready());
+        trace = Dir() + "/run.trace";
+        log = Dir() + "/run.csv";
+        run = RunHost(
+            FourBlocks(Dir()) +
+            QStringList{"watch", "--cycles", "12", "--interval", "60000", "--trace", trace, "--log", log} +
+            Line(plc));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    QString trace, log;
+    HostRun run;
+};
+
+// A trace cut off in a line, with binary bytes after it: the lines that
+// cannot be read are counted and named, on the terminal and in the report,
+// and so is the missing summary.
+TEST_F(BadInputs, UnreadableLinesAndACutOffTraceAreSaidSo) {
+    const QByteArray whole = FileBytes(trace);
+    QByteArray cut = whole.left(whole.size() * 2 / 3);
+    for (int i = 0; i < 200; ++i) cut += static_cast<char>((i * 97 + 13) % 256);
+    const QString page = Dir() + "/cut.html";
+    const HostRun report = RunHost({"report", WriteBytes(Dir() + "/cut.trace", cut), "-o", page});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains("unreadable line(s) skipped")) << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains("ends without the host's summary line")) << report.err.toStdString();
+    const RenderedPage rendered = Rendered(page);
+    EXPECT_TRUE(rendered.text.contains("unreadable line(s) skipped (line ")) << rendered.text.toStdString();
+    EXPECT_TRUE(rendered.text.contains("ends without the host's summary line"));
+}
+
+// The same file given twice is read once; another file of the same time is
+// refused, since every event would count twice.
+TEST_F(BadInputs, InputsGivenTwiceAreReadOnceAndOverlapsRefused) {
+    const QString page = Dir() + "/twice.html";
+    const HostRun twice = RunHost({"report", trace, log, trace, "-o", page});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err.toStdString();
+    EXPECT_TRUE(twice.err.contains("given more than once")) << twice.err.toStdString();
+    const QJsonObject data = ReportDataOf(page);
+    EXPECT_EQ(Count(data.value("totals").toObject(), "frames"), run.summary.value("frames"));
+    for (const QJsonValue &span : data.value("link").toObject().value("spans").toArray())
+        EXPECT_LE(span.toArray()[0].toDouble(), span.toArray()[1].toDouble()) << "a span runs backwards";
+    EXPECT_TRUE(Rendered(page).text.contains("given more than once"));
+
+    const QString copy = WriteBytes(Dir() + "/copy.trace", FileBytes(trace));
+    const HostRun overlapping = RunHost({"report", trace, copy, "-o", Dir() + "/o.html"});
+    EXPECT_EQ(overlapping.exitCode, 2);
+    EXPECT_TRUE(overlapping.err.contains("overlap in time")) << overlapping.err.toStdString();
+    const QString logCopy = WriteBytes(Dir() + "/copy.csv", FileBytes(log));
+    const HostRun logs = RunHost({"report", log, logCopy, "-o", Dir() + "/o.html"});
+    EXPECT_EQ(logs.exitCode, 2);
+    EXPECT_TRUE(logs.err.contains("overlap in time")) << logs.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir() + "/o.html"));
+}
+
+}  // namespace
+}  // namespace host_test
