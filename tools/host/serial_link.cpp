@@ -1,18 +1,15 @@
-// Blocking use of QSerialPort: the communication loop is strictly one frame,
+// Blocking use of the serial port: the communication loop is strictly one frame,
 // one reply, so no event loop is needed.
 #include "tools/host/serial_link.h"
 
 #include "tools/common/serial_names.h"
 #include "tools/host/host_error.h"
+#include "tools/host/serial_device.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
-
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 #include <utility>
 
@@ -23,10 +20,6 @@ constexpr int kStopCheckMs = 50;  // longest wait between two looks at a stop re
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr double kStartBit = 1;
-
-bool IsPseudoTerminal(const QString &path) {
-    return QFileInfo(path).canonicalFilePath().startsWith("/dev/pts/");
-}
 
 }  // namespace
 
@@ -43,8 +36,8 @@ bool SerialLink::Open() {
         const QFileInfo device(settings.port);
         // QSerialPort reports a port that another program holds (its lock
         // file, or the exclusive mode of the tty) as a permission error.
-        const bool inUse =
-            port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable();
+        const bool inUse = port.error() == velmora_tools::SerialPort::PermissionError &&
+                           device.isReadable() && device.isWritable();
         lastError =
             inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
         port.clearError();
@@ -52,7 +45,7 @@ bool SerialLink::Open() {
     }
     // Two hosts on one line would take each other's replies: the device
     // itself is locked too, whatever path or link it was opened by.
-    if (flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) != 0) {
+    if (!LockDevice(port)) {
         lastError = "in use by another program (it holds a lock on the device)";
         port.close();
         return false;
@@ -60,36 +53,6 @@ bool SerialLink::Open() {
     pseudoTerminal = IsPseudoTerminal(settings.port);
     return Configure();
 }
-
-namespace {
-
-// The character frame that the settings ask of termios.
-tcflag_t FrameFlags(const LineSettings &settings) {
-    static const QMap<int, tcflag_t> sizes = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
-    tcflag_t flags = sizes.value(settings.dataBits, CS8);
-    if (settings.parity != "none") flags |= PARENB;
-    if (settings.parity == "odd" || settings.parity == "mark") flags |= PARODD;
-    if (settings.parity == "mark" || settings.parity == "space") flags |= CMSPAR;
-    if (settings.stopBits != "1") flags |= CSTOPB;
-    return flags;
-}
-
-// The settings of the character frame that the device did not keep, read
-// back from it: a pseudo-terminal may take a setting and drop it silently.
-QStringList UnkeptFrameSettings(int fd, const LineSettings &settings) {
-    termios kept{};
-    if (tcgetattr(fd, &kept) != 0) return {};
-    const tcflag_t wanted = FrameFlags(settings);
-    constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
-    QStringList unkept;
-    if ((kept.c_cflag & CSIZE) != (wanted & CSIZE)) unkept << QString("%1 data bits").arg(settings.dataBits);
-    if ((kept.c_cflag & kParityFlags) != (wanted & kParityFlags)) unkept << settings.parity + " parity";
-    if ((kept.c_cflag & CSTOPB) != (wanted & CSTOPB) || settings.stopBits == "1.5")
-        unkept << settings.stopBits + " stop bits";
-    return unkept;
-}
-
-}  // namespace
 
 // A pseudo-terminal has no line: what it does not keep is told once and the
 // run goes on; a real device that refuses a setting does not open.
@@ -107,19 +70,19 @@ bool SerialLink::Configure() {
         port.clearError();
     };
     apply(port.setBaudRate(settings.baud), QString("%1 baud").arg(settings.baud));
-    apply(port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)),
+    apply(port.setDataBits(static_cast<velmora_tools::SerialPort::DataBits>(settings.dataBits)),
           QString("%1 data bits").arg(settings.dataBits));
     apply(port.setParity(velmora_tools::ParityOf(settings.parity)),
           QString("%1 parity").arg(settings.parity));
     apply(port.setStopBits(velmora_tools::StopBitsOf(settings.stopBits)),
           QString("%1 stop bits").arg(settings.stopBits));
-    apply(port.setFlowControl(QSerialPort::NoFlowControl), "no flow control");
+    apply(port.setFlowControl(velmora_tools::SerialPort::NoFlowControl), "no flow control");
     if (failed) {
         port.close();
         return false;
     }
     if (pseudoTerminal) {
-        for (const QString &setting : UnkeptFrameSettings(static_cast<int>(port.handle()), settings))
+        for (const QString &setting : UnkeptFrameSettings(port, settings))
             if (!refused.contains(setting)) refused << setting;
     }
     if (!refused.isEmpty() && !settingsNoted) {
@@ -169,10 +132,10 @@ double SerialLink::LineMs(qint64 bytes) const {
 
 int SerialLink::LineTimeMs(int bytes) const { return static_cast<int>(LineMs(bytes)); }
 
-// A resource error is what QSerialPort reports when the device went away
+// A resource error is what the port reports when the device went away
 // (a pty whose other side closed, a USB adapter pulled out).
 bool SerialLink::Lost() {
-    if (port.error() != QSerialPort::ResourceError && port.isOpen()) {
+    if (port.error() != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
         port.clearError();
         return false;
     }
@@ -183,12 +146,9 @@ bool SerialLink::Lost() {
 
 // Only when input waits: flushing an empty line is kernel work on every frame.
 void SerialLink::DiscardInput() {
-    int waiting = 0;
-    if (port.bytesAvailable() == 0 && ioctl(static_cast<int>(port.handle()), FIONREAD, &waiting) == 0 &&
-        waiting == 0)
-        return;
+    if (port.bytesAvailable() == 0 && !InputWaiting(port)) return;
     port.readAll();
-    port.clear(QSerialPort::Input);
+    port.clear(velmora_tools::SerialPort::Input);
 }
 
 bool SerialLink::WaitInSlices(qint64 ms, const std::function<bool(int)> &wait) {
@@ -199,7 +159,7 @@ bool SerialLink::WaitInSlices(qint64 ms, const std::function<bool(int)> &wait) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0) return false;
         if (wait(static_cast<int>(qMin<qint64>(left, kStopCheckMs)))) return true;
-        if (port.error() != QSerialPort::TimeoutError) return false;
+        if (port.error() != velmora_tools::SerialPort::TimeoutError) return false;
         port.clearError();
         if (onWait) onWait();
     }
@@ -227,7 +187,7 @@ void SerialLink::Pause(int ms) {
 
 // With --rs485 the transmitter must stay on until the last bit has left the
 // adapter, not only the host's buffer.
-bool SerialLink::DrainToLine() { return tcdrain(static_cast<int>(port.handle())) == 0; }
+bool SerialLink::DrainToLine() { return DrainDevice(port); }
 
 QByteArray SerialLink::ReadWithin(int ms) {
     replyEndNs = -1;

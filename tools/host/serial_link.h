@@ -2,11 +2,11 @@
 // stale input thrown away first.
 #pragma once
 
+#include "tools/common/serial_port.h"
 #include "tools/host/options.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QSerialPort>
 
 #include <functional>
 
@@ -76,7 +76,7 @@ private:
 
     LineSettings settings;
     std::function<bool()> stopRequested;
-    QSerialPort port;
+    velmora_tools::SerialPort port;
     QString lastError;
     bool pseudoTerminal = false;
     bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
