@@ -32,7 +32,7 @@ BAUD=115200
 TIMEOUT_MS=100   # the host's reply timeout; late replies are centred on it
 CYCLES=20        # whole read passes of every variable, for some 300 exchanges
 WAIT_LIMIT_S=120 # only a stuck program waits this long
-FAULTS=(--drop 0.02 --corrupt 0.02 --truncate 0.02 --noise 0.02 --late 0.02 --late-ms "$TIMEOUT_MS" --seed 5)
+FAULTS=(--drop 0.02 --corrupt 0.02 --truncate 0.02 --noise 0.02 --late 0.02 --late-ms "$TIMEOUT_MS")
 
 case "$CASE" in plcsim | host) ;; *) echo "$usage" >&2; exit 2 ;; esac
 skip() { echo "win32_tools_e2e: skipped: $*"; exit 77; }
@@ -83,7 +83,9 @@ map_com1() {
   wineserver -w
 }
 
-sim_args=(--baud "$BAUD" --fill 21 "${FAULTS[@]}")
+seed=5
+[ "$CASE" = host ] && seed=6  # each side of Wine meets faults of its own
+sim_args=(--baud "$BAUD" --fill 21 "${FAULTS[@]}" --seed "$seed")
 host_args=(watch --baud "$BAUD" --timeout "$TIMEOUT_MS" --cycles "$CYCLES" --retry-limit 2)
 status=0
 if [ "$CASE" = plcsim ]; then
