@@ -270,10 +270,11 @@ QJsonObject Passes(const RunRecord &record) {
     return result;
 }
 
-// Marks of one kind: a time each, or the count per bucket when there are many.
+// Marks of one kind: a time each, or the count per bucket when there are
+// more than buckets (more marks than that would only smear into a bar).
 QJsonObject Marks(const RunRecord &record, const QVector<qint64> &times) {
     QJsonArray t, n;
-    if (times.size() <= kMaxPointsPerSeries) {
+    if (times.size() <= kBucketsPerRun) {
         for (qint64 us : times) t << Seconds(us);
         return {{"aggregated", false}, {"t", t}, {"count", times.size()}};
     }
@@ -305,6 +306,11 @@ QJsonObject LogMarks(const RunRecord &record, qint64 LogRow::*count) {
 
 enum class LinkState { kNoReply, kUp, kLost };
 
+struct LinkChange {
+    qint64 atUs;
+    LinkState state;
+};
+
 const char *LinkStateName(LinkState state) {
     switch (state) {
         case LinkState::kUp:
@@ -317,15 +323,33 @@ const char *LinkStateName(LinkState state) {
     return "no-reply";
 }
 
+// The spans between the changes. In a long run, a stretch without reply
+// shorter than a time bucket joins the span before it: it could not be seen,
+// and its frames given up are in the drop marks.
+QJsonArray SpansOf(const RunRecord &record, const QVector<LinkChange> &changes) {
+    const qint64 shortestUs = record.exchanges.size() > kMaxPointsPerSeries ? Buckets(record).widthUs : 0;
+    QVector<LinkChange> kept;
+    for (int i = 0; i < changes.size(); ++i) {
+        const qint64 toUs = i + 1 < changes.size() ? changes[i + 1].atUs : record.endUs;
+        const bool hidden = changes[i].state == LinkState::kNoReply && toUs - changes[i].atUs < shortestUs;
+        if (hidden && !kept.isEmpty()) continue;
+        if (!kept.isEmpty() && kept.last().state == changes[i].state) continue;
+        kept << changes[i];
+    }
+    QJsonArray spans;
+    for (int i = 0; i < kept.size(); ++i) {
+        const qint64 toUs = i + 1 < kept.size() ? kept[i + 1].atUs : record.endUs;
+        spans << QJsonArray{Seconds(kept[i].atUs), Seconds(toUs), LinkStateName(kept[i].state)};
+    }
+    return spans;
+}
+
 // The link's states over the run: "no-reply" while the port is open and no
 // reply is accepted (from the start, after a reopening, and from the first
 // failed frame of a stretch in which a frame was given up), "up" from an
 // accepted reply on, "lost" while the port is gone.
 QJsonArray LinkSpans(const RunRecord &record) {
-    struct Change {
-        qint64 atUs;
-        LinkState state;
-    };
+    using Change = LinkChange;
     QVector<Change> changes{{record.startUs, LinkState::kNoReply}};
     int link = 0;
     qint64 failingSinceUs = -1;
@@ -350,12 +374,7 @@ QJsonArray LinkSpans(const RunRecord &record) {
     }
     for (; link < record.links.size(); ++link)
         change(record.links[link].atUs, record.links[link].lost ? LinkState::kLost : LinkState::kNoReply);
-    QJsonArray spans;
-    for (int i = 0; i < changes.size(); ++i) {
-        const qint64 toUs = i + 1 < changes.size() ? changes[i + 1].atUs : record.endUs;
-        spans << QJsonArray{Seconds(changes[i].atUs), Seconds(toUs), LinkStateName(changes[i].state)};
-    }
-    return spans;
+    return SpansOf(record, changes);
 }
 
 QJsonObject Link(const RunRecord &record) {
@@ -531,7 +550,7 @@ void JudgeFrames(const QJsonObject &totals, Findings &f) {
     const QJsonValue frames = totals.value("frames"), accepted = totals.value("accepted");
     const QJsonValue loss = totals.value("lossPercent");
     if (!frames.isDouble()) {
-        f.unknown << "the frames sent are not in the inputs";
+        f.unknown << "the frames sent";
         return;
     }
     if (frames.toDouble() == 0) {
@@ -543,7 +562,7 @@ void JudgeFrames(const QJsonObject &totals, Findings &f) {
         return;
     }
     if (!loss.isDouble()) {
-        f.unknown << "the loss is not in the inputs";
+        f.unknown << "the loss";
         return;
     }
     const QString text = QString("%1 % of the frames got no accepted reply").arg(loss.toDouble(), 0, 'f', 2);
@@ -555,7 +574,7 @@ void JudgeFrames(const QJsonObject &totals, Findings &f) {
 
 void JudgeResponses(const RunRecord &record, const QJsonObject &response, Findings &f) {
     if (!response.value("count").isDouble()) {
-        f.unknown << "the response times are not in the inputs";
+        f.unknown << "the response times";
         return;
     }
     bool told = false;
@@ -571,7 +590,7 @@ void JudgeResponses(const RunRecord &record, const QJsonObject &response, Findin
 void JudgeLinkAndValues(const RunRecord &record, const QJsonObject &totals, Findings &f) {
     const QJsonValue lost = totals.value("linksLost");
     if (!lost.isDouble()) {
-        f.unknown << "lost links are not in the inputs";
+        f.unknown << "lost links";
     } else if (lost.toDouble() > 0) {
         f.degraded << QString("the link was lost %1 time(s)").arg(lost.toDouble());
     } else {
@@ -581,7 +600,7 @@ void JudgeLinkAndValues(const RunRecord &record, const QJsonObject &totals, Find
     if (late.isDouble() && late.toDouble() > 0)
         f.degraded << QString("%1 late replies (after the reply timeout)").arg(late.toDouble());
     if (!record.unreadKnown) {
-        f.unknown << "which values were read is not in the inputs";
+        f.unknown << "which values were read";
     } else if (!record.unread.isEmpty()) {
         f.failing << QString("never read: %1").arg(record.unread.join(", "));
     } else if (!record.variables.isEmpty()) {

@@ -51,12 +51,22 @@ QString RunChromium(const QString &page, const QStringList &extra, const QString
 
 QList<Chart> ChartsOfDom(const QString &dom) {
     static const QRegularExpression figure(
-        "<figure[^>]*data-chart=\"([^\"]+)\"[^>]*data-box=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+        "<figure[^>]*data-chart=\"([^\"]+)\"[^>]*data-box=\"(\\d+),(\\d+),(\\d+),(\\d+)\"[^>]*>");
+    static const QRegularExpression attribute(" data-([a-z-]+)=\"([^\"]*)\"");
     QList<Chart> charts;
     for (auto it = figure.globalMatch(dom); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        charts << Chart{match.captured(1), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                                                 match.captured(4).toInt(), match.captured(5).toInt())};
+        Chart chart{match.captured(1),
+                    QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                          match.captured(5).toInt()),
+                    {}};
+        for (auto a = attribute.globalMatch(match.captured(0)); a.hasNext();) {
+            const QRegularExpressionMatch found = a.next();
+            QString value = found.captured(2);
+            value.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+            chart.data[found.captured(1)] = value;
+        }
+        charts << chart;
     }
     return charts;
 }
@@ -87,7 +97,7 @@ QJsonObject ReportDataOf(const QString &page) {
     return QJsonDocument::fromJson(bytes.mid(start, bytes.indexOf("</script>", start) - start)).object();
 }
 
-RenderedPage RenderReport(const QString &page, const QString &profileDir) {
+RenderedPage RenderReport(const QString &page, const QString &profileDir, const QString &screenshot) {
     RenderedPage rendered;
     rendered.dom = RunChromium(page, {"--dump-dom"}, profileDir, &rendered.ran);
     static const QRegularExpression body("<body[^>]* data-state=\"([^\"]*)\"");
@@ -103,7 +113,28 @@ RenderedPage RenderReport(const QString &page, const QString &profileDir) {
     text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
     rendered.text = text.simplified();
     rendered.charts = ChartsOfDom(rendered.dom);
+    if (!screenshot.isEmpty()) {
+        RunChromium(page, {"--screenshot=" + screenshot}, profileDir + "-shot", &rendered.shot);
+        rendered.shot = rendered.shot && QFile::exists(screenshot);
+    }
     return rendered;
+}
+
+int PixelsOfColour(const QString &pngPath, const QRect &box, QRgb colour, int tolerance) {
+    const QImage image(pngPath);
+    const QRect inside = box.intersected(image.rect());
+    int found = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            found += qAbs(qRed(pixel) - qRed(colour)) <= tolerance &&
+                             qAbs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+                             qAbs(qBlue(pixel) - qBlue(colour)) <= tolerance
+                         ? 1
+                         : 0;
+        }
+    }
+    return found;
 }
 
 }  // namespace report_test

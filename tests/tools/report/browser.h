@@ -5,7 +5,9 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QRect>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +29,9 @@ QStringList ChromiumFlags(const QString &profileDir);
 QString RunChromium(const QString &page, const QStringList &extra, const QString &profileDir, bool *ok);
 
 struct Chart {
-    QString name;  // the figure's data-chart
-    QRect box;     // its plot area in page pixels
+    QString name;                 // the figure's data-chart
+    QRect box;                    // its plot area in page pixels
+    QMap<QString, QString> data;  // every data-* attribute of the figure, by its name after "data-"
 };
 
 // The charts of a dumped DOM, by their figures' data-box.
@@ -37,6 +40,9 @@ QList<Chart> ChartsOfDom(const QString &dom);
 // Pixels of the PNG inside `box` that are coloured (not white, grey or
 // black): what a chart's series draw, not its axes and grid.
 int ColouredPixels(const QString &pngPath, const QRect &box);
+
+// Pixels of the PNG inside `box` within `tolerance` of a colour in every channel.
+int PixelsOfColour(const QString &pngPath, const QRect &box, QRgb colour, int tolerance);
 
 // The JSON that a report page carries in its #report-data script element;
 // empty when the file is no report.
@@ -50,7 +56,10 @@ struct RenderedPage {
     QString text;  // the DOM with its tags taken out, white space as single spaces
     QString dom;
     QList<Chart> charts;
+    bool shot = false;  // the screenshot was taken
 };
-RenderedPage RenderReport(const QString &page, const QString &profileDir);
+// With `screenshot`, the page is also shot into that PNG (kPageWidth x kPageHeight).
+RenderedPage RenderReport(const QString &page, const QString &profileDir,
+                          const QString &screenshot = QString());
 
 }  // namespace report_test

@@ -5,11 +5,17 @@
 // count, a state or a value that its inputs do not hold.
 #include "tests/tools/host/host_fixture.h"
 #include "tests/tools/report/browser.h"
+#include "tools/report/report_inputs.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRectF>
+#include <QThread>
 
 namespace host_test {
 namespace {
@@ -245,6 +251,198 @@ QString WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     return path;
+}
+
+QJsonValue JsonAttribute(const report_test::Chart &chart, const char *name) {
+    const QJsonDocument document = QJsonDocument::fromJson(chart.data.value(name).toUtf8());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+const report_test::Chart *ChartNamed(const RenderedPage &page, const QString &name, int nth = 0) {
+    for (const report_test::Chart &chart : page.charts)
+        if (chart.name == name && nth-- == 0) return &chart;
+    return nullptr;
+}
+
+// A time axis whose labels all stand inside the canvas, none on another.
+void ExpectReadableTimeAxis(const report_test::Chart &chart) {
+    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("xticks").toStdString());
+    const QJsonArray ticks = JsonAttribute(chart, "xticks").toArray();
+    const double width = chart.data.value("canvas").section(',', 2, 2).toDouble();
+    EXPECT_GE(ticks.size(), 2) << "a time axis with fewer than two labels";
+    for (int i = 0; i < ticks.size(); ++i) {
+        const QJsonArray tick = ticks[i].toArray();
+        EXPECT_GE(tick[1].toDouble(), 0) << tick[0].toString().toStdString() << " is cut on the left";
+        EXPECT_LE(tick[2].toDouble(), width) << tick[0].toString().toStdString() << " is cut on the right";
+        if (i > 0) {
+            EXPECT_GT(tick[1].toDouble(), ticks[i - 1].toArray()[2].toDouble()) << "labels overlap";
+        }
+    }
+}
+
+QRectF RectOf(const QJsonValue &value) {
+    const QJsonArray a = value.toArray();
+    return {a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+}
+
+// Mark labels that overlap neither each other nor any mark's line.
+void ExpectLabelsClear(const report_test::Chart &chart) {
+    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("drawn").toStdString());
+    const QJsonObject drawn = JsonAttribute(chart, "drawn").toObject();
+    const QJsonArray labels = drawn.value("labels").toArray(), lines = drawn.value("lines").toArray();
+    ASSERT_FALSE(labels.isEmpty());
+    for (int i = 0; i < labels.size(); ++i) {
+        for (int j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(RectOf(labels[i]).intersects(RectOf(labels[j]))) << "labels " << i << " and " << j;
+        for (const QJsonValue &line : lines) {
+            const QJsonArray l = line.toArray();
+            const QRectF stroke =
+                QRectF(QPointF(l[0].toDouble(), l[1].toDouble()), QPointF(l[2].toDouble(), l[3].toDouble()))
+                    .normalized()
+                    .adjusted(-1, -1, 1, 1);
+            EXPECT_FALSE(stroke.intersects(RectOf(labels[i]))) << "a line runs through label " << i;
+        }
+    }
+}
+
+// The page's x pixel of a time (seconds on the report's clock) in a chart over time.
+int PageX(const report_test::Chart &chart, double seconds) {
+    const QJsonArray range = JsonAttribute(chart, "xrange").toArray();
+    const double from = range[0].toDouble(), to = range[1].toDouble();
+    return chart.box.x() + static_cast<int>((seconds - from) / (to - from) * chart.box.width());
+}
+
+// The charts of a run whose link is lost while it runs: time axes readable,
+// labels clear of each other and of the marks' lines, no empty histogram
+// bin, bits ticked at 0 and 1, no line across the lost link in the pass
+// chart, and the last value read held (dotted) up to its stale stretch.
+TEST_F(ReportOfARun, ChartsOfALostLinkAreDrawnAsTheRunWent) {
+    constexpr int kOutageMs = 1500;
+    const QStringList line{"--baud", "9600"};
+    auto first = std::make_unique<Simulator>(
+        Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed), "--max-frames", "103"} + line);
+    ASSERT_TRUE(first->Ready());
+    const QString live = Dir() + "/live.html";
+    QProcess host;
+    StartHost(host, FourBlocks(Dir()) +
+                        QStringList{"watch", "--frames", "220", "--interval", "60000", "--report", live,
+                                    "--port", first->Port(), "--timeout", "100"} +
+                        line);
+    first->WaitForEnd(kLongTimeoutMs);
+    // The port stays away long enough for its stretch to be seen in every chart.
+    ASSERT_TRUE(LineArrives(host, "link lost", kLongTimeoutMs, true));
+    QThread::msleep(kOutageMs);
+    Simulator second(Dir(), "plc", QStringList{"--fill", QString::number(kFillSeed)} + line);
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(host.waitForFinished(kLongTimeoutMs));
+    ASSERT_EQ(host.exitCode(), 7) << host.readAllStandardError().toStdString();
+    const QString png = Dir() + "/live.png";
+    const RenderedPage page = RenderReport(live, Dir() + "/profile", png);
+    ASSERT_EQ(page.state, "rendered");
+    ASSERT_TRUE(page.shot);
+    const QJsonObject data = ReportDataOf(live);
+
+    for (const report_test::Chart &chart : page.charts)
+        if (chart.data.contains("xrange")) ExpectReadableTimeAxis(chart);
+    for (const char *name : {"response", "distribution"}) {
+        const report_test::Chart *chart = ChartNamed(page, name);
+        ASSERT_NE(chart, nullptr) << name;
+        ExpectLabelsClear(*chart);
+    }
+    int bins = 0;
+    const QJsonObject histogram = data.value("response").toObject().value("histogram").toObject();
+    for (const QJsonValue &n : histogram.value("counts").toArray()) bins += n.toInt() > 0 ? 1 : 0;
+    EXPECT_EQ(ChartNamed(page, "distribution")->data.value("bars").toInt(), bins)
+        << "bars of empty bins drawn";
+
+    const QJsonArray charts = data.value("values").toArray();
+    ASSERT_EQ(charts.size(), 4);
+    for (int i = 0; i < charts.size(); ++i) {
+        if (!charts[i].toObject().value("bits").toBool()) continue;
+        EXPECT_EQ(JsonAttribute(*ChartNamed(page, "values", i), "yticks").toArray(), (QJsonArray{"0", "1"}));
+    }
+
+    double lostFrom = 0, lostTo = 0;
+    for (const QJsonValue &span : data.value("link").toObject().value("spans").toArray()) {
+        if (span.toArray()[2].toString() != "lost") continue;
+        lostFrom = span.toArray()[0].toDouble();
+        lostTo = span.toArray()[1].toDouble();
+    }
+    ASSERT_LT(lostFrom, lostTo) << "no lost stretch";
+    const report_test::Chart &passes = *ChartNamed(page, "passes");
+    const int left = PageX(passes, lostFrom) + 3, right = PageX(passes, lostTo) - 3;
+    ASSERT_GT(right, left) << "the lost stretch is too short to see";
+    EXPECT_EQ(report_test::PixelsOfColour(png, QRect(left, passes.box.y(), right - left, passes.box.height()),
+                                          qRgb(0x2c, 0xa0, 0x2c), 60),
+              0)
+        << "the pass chart draws a line across the lost link";
+
+    // The level's stale stretch from the loss, and its last value read before it.
+    const QJsonObject level = charts[0].toObject();
+    const QJsonArray times = level.value("over").toObject().value("t").toArray();
+    for (const QJsonValue &stretch : level.value("stretches").toArray()) {
+        const QJsonArray s = stretch.toArray();
+        if (s[2].toString() != "stale") continue;
+        const int at = times.toVariantList().indexOf(s[0].toDouble());
+        ASSERT_GT(at, 0);
+        const report_test::Chart &chart = *ChartNamed(page, "values", 0);
+        const int from = PageX(chart, times[at - 1].toDouble()) + 3, to = PageX(chart, s[0].toDouble()) - 1;
+        ASSERT_GE(to - from, 3) << "the last value read stands too close to its stale stretch to see";
+        EXPECT_GT(report_test::PixelsOfColour(png, QRect(from, chart.box.y(), to - from, chart.box.height()),
+                                              qRgb(0x1f, 0x77, 0xb4), 60),
+                  0)
+            << "nothing drawn between the last value read and its stale stretch";
+    }
+}
+
+// Runs of a single pass get time axes that can be read, in every chart.
+TEST_F(ReportOfARun, OfASinglePassHaveReadableTimeAxes) {
+    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+    ASSERT_TRUE(plc.Ready());
+    const QString page = Dir() + "/r.html";
+    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const RenderedPage rendered = Rendered(page);
+    int timed = 0;
+    for (const report_test::Chart &chart : rendered.charts) {
+        if (!chart.data.contains("xrange")) continue;
+        ++timed;
+        ExpectReadableTimeAxis(chart);
+    }
+    EXPECT_GE(timed, 3);
+}
+
+// A trace of a 13-hour run with thousands of retries and drops, too many to
+// mark one by one: the marks become counts per time bucket, drawn in their
+// lanes, and the time axis stays readable to its last label.
+TEST_F(ReportOfARun, OfThirteenHoursMarksEventsAsADensity) {
+    const qint64 startUs = velmora_host::TraceTimeUs("2026-12-30T00:00:00");
+    const qint64 stepUs = 13LL * 3600 * 1000000 / 6000;
+    QByteArray trace = "run t=2026-12-30T00:00:00.000000 command=watch baud=19200 timeout_ms=300\n";
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray t = QDateTime::fromMSecsSinceEpoch((startUs + i * stepUs) / 1000, Qt::UTC)
+                                 .toString("yyyy-MM-ddTHH:mm:ss.zzz")
+                                 .toLatin1();
+        const int code = i % 3 == 0 ? 0 : i % 3 == 1 ? 41 : 1;  // rejected, dropped, accepted
+        trace += "tx t=" + t + " station=0 dir=read area=7 address=0x0 count=1 len=13 7e\n";
+        trace += "rx t=" + t + " code=" + QByteArray::number(code) +
+                 " response_ms=" + (code == 1 ? "12.5" : "-") + " len=9 7e\n";
+    }
+    const QString page = Dir() + "/long.html";
+    const HostRun report = RunHost({"report", WriteBytes(Dir() + "/long.trace", trace), "-o", page});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    const QJsonObject link = ReportDataOf(page).value("link").toObject();
+    for (const char *kind : {"rejected", "drops"})
+        EXPECT_TRUE(link.value(kind).toObject().value("aggregated").toBool()) << kind << " marked one by one";
+    const QString png = Dir() + "/long.png";
+    const RenderedPage rendered = RenderReport(page, Dir() + "/profile", png);
+    ASSERT_TRUE(rendered.shot);
+    const report_test::Chart *timeline = ChartNamed(rendered, "link");
+    ASSERT_NE(timeline, nullptr);
+    ExpectReadableTimeAxis(*timeline);
+    EXPECT_GT(report_test::PixelsOfColour(png, timeline->box, qRgb(0x94, 0x67, 0xbd), 30), 1000)
+        << "rejected";
+    EXPECT_GT(report_test::PixelsOfColour(png, timeline->box, qRgb(0xd6, 0x27, 0x28), 30), 1000) << "drops";
 }
 
 class BadInputs : public ReportOfARun {
