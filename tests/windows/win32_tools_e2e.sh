@@ -6,9 +6,12 @@
 #   host    velmora-host.exe (with the Qt 5 velmora.dll beside it) reads every
 #           area from the Linux velmora-plcsim on COM1 and makes a report.
 # The simulator drops, corrupts, truncates, delays past the timeout and sends
-# noise; its memory stays still. Every value that the host holds at the end is
-# compared with the simulator's memory dump: none may be wrong, faults must
-# have been injected and every read cycle must have ended.
+# noise; its memory changes only by one write of the host's. Every value that
+# the host holds at the end is compared with the simulator's memory dump: none
+# may be wrong, faults must have been injected, every read cycle must have
+# ended and the written words must be in the memory. Each Windows program is
+# also tried where it must refuse: the simulator without --port, the host on a
+# COM port that is not there.
 #
 # Usage: tests/windows/win32_tools_e2e.sh WINDOWS_TOOLS LINUX_TOOLS_BUILD WINE_PREFIX plcsim|host
 #   WINDOWS_TOOLS        a folder with velmora-host.exe, velmora-plcsim.exe, velmora.dll and the
@@ -87,8 +90,21 @@ seed=5
 [ "$CASE" = host ] && seed=6  # each side of Wine meets faults of its own
 sim_args=(--baud "$BAUD" --fill 21 "${FAULTS[@]}" --seed "$seed")
 host_args=(watch --baud "$BAUD" --timeout "$TIMEOUT_MS" --cycles "$CYCLES" --retry-limit 2)
+WRITTEN=(4660 22136)  # words 0x10 and 0x11 of area 7: 1234 5678 in the dumps
+WRITTEN_HEX=12345678
+
+# A Windows program that must end with EXPECTED_CODE and say EXPECTED_TEXT.
+refuses() {
+  local code=0 expected_code="$1" expected_text="$2"
+  shift 2
+  wine "$@" >"$WORK/refused.out" 2>&1 || code=$?
+  [ "$code" -eq "$expected_code" ] || { cat "$WORK/refused.out"; fail "$(basename "$1") ended with $code, not $expected_code"; }
+  grep -q "$expected_text" "$WORK/refused.out" || { cat "$WORK/refused.out"; fail "$(basename "$1") did not say: $expected_text"; }
+}
+
 status=0
 if [ "$CASE" = plcsim ]; then
+  refuses 1 "give the COM port with --port" "$WIN_DIR/velmora-plcsim.exe" --fill 1
   socat pty,raw,echo=0,link="$WORK/com" pty,raw,echo=0,link="$WORK/linux" 2>"$WORK/socat.err" &
   PIDS+=($!)
   wait_for "the pseudo-terminal pair" test -L "$WORK/linux"
@@ -99,6 +115,8 @@ if [ "$CASE" = plcsim ]; then
   SIM_PID=$!
   PIDS+=("$SIM_PID")
   wait_for "the simulator on COM1" grep -q serving "$WORK/sim.err"
+  "$TOOLS_BUILD/tools/host/velmora-host" write 7 10 "${WRITTEN[@]}" --port "$WORK/linux" --baud "$BAUD" \
+    --timeout "$TIMEOUT_MS" --retry-limit 6 >"$WORK/write.out" 2>&1 || { cat "$WORK/write.out"; fail "the write failed"; }
   "$TOOLS_BUILD/tools/host/velmora-host" "${host_args[@]}" --vars "$VARS" --port "$WORK/linux" \
     --dump "$WORK/host.dump" >"$WORK/host.out" 2>"$WORK/host.err" || status=$?
 else
@@ -109,6 +127,9 @@ else
   wait_for "the simulator's line" test -L "$WORK/plc"
   map_com1 "$WORK/plc"
   echo "=== velmora-host.exe on COM1 = $(readlink -f "$WORK/plc"), the Linux velmora-plcsim on the other side"
+  refuses 4 "serial port COM9 does not open" "$WIN_DIR/velmora-host.exe" read 7 0 1 --port COM9
+  wine "$WIN_DIR/velmora-host.exe" write 7 10 "${WRITTEN[@]}" --port COM1 --baud "$BAUD" --timeout "$TIMEOUT_MS" \
+    --retry-limit 6 >"$WORK/write.out" 2>&1 || { sed 's/\r$//' "$WORK/write.out"; fail "the write failed"; }
   wine "$WIN_DIR/velmora-host.exe" "${host_args[@]}" --vars "Z:$VARS" --port COM1 \
     --dump "Z:$WORK/host.dump" --report "Z:$WORK/report.html" --title "Windows host on COM1" \
     >"$WORK/host.out" 2>"$WORK/host.err" || status=$?
@@ -139,6 +160,8 @@ echo "COUNTS values ${values:-0} wrong ${wrong:-?} faults $faults frames $(field
 [ "${wrong:-1}" -eq 0 ] || fail "$wrong values differ from the simulator's memory"
 [ "$faults" -gt 0 ] || fail "no fault was injected"
 [ "$(field "$stats" bad)" -eq 0 ] || fail "the simulator refused frames of the driver"
+words="$(awk '$2 == 0 && $4 == 7 { print substr($5, 4 * 16 + 1, 8) }' "$WORK/sim.dump")"
+[ "$words" = "$WRITTEN_HEX" ] || fail "the written words are $words in the simulator's memory, not $WRITTEN_HEX"
 if [ "$CASE" = host ]; then
   [ -s "$WORK/report.html" ] || fail "velmora-host.exe made no report"
   grep -q 'Windows host on COM1' "$WORK/report.html" || fail "the report lacks its title"
