@@ -39,7 +39,7 @@ run_host() {
 }
 # A short run first: its CPU holds the start-up, which the long run's also
 # holds, so that their difference is the CPU of the long run's extra exchanges.
-SHORT=2
+SHORT=1
 run_host "$SHORT" "$WORK/short"
 : >"$WORK/trace"
 run_host "$CYCLES" "$WORK/summary"

@@ -36,19 +36,25 @@ qint64 WallClockUs() {
 
 // The date and time of day are formatted once per second: a trace line per
 // frame would otherwise spend more on the local time than the host on the frame.
-QString WallClockText(qint64 us) {
+QByteArray WallClockBytes(qint64 us) {
     constexpr qint64 kMicrosecondsPerSecond = 1000000;
     constexpr qint64 kWholeMillisecondsPerSecond = 1000;
+    constexpr int kMicrosecondDigits = 6;
     static qint64 cachedSecond = -1;
-    static QString cachedPrefix;
+    static QByteArray cachedPrefix;
     const qint64 second = us / kMicrosecondsPerSecond;
     if (second != cachedSecond) {
         cachedSecond = second;
         cachedPrefix = QDateTime::fromMSecsSinceEpoch(second * kWholeMillisecondsPerSecond)
-                           .toString("yyyy-MM-ddTHH:mm:ss.");
+                           .toString("yyyy-MM-ddTHH:mm:ss.")
+                           .toLatin1();
     }
-    return cachedPrefix + QString("%1").arg(us % kMicrosecondsPerSecond, 6, 10, QChar('0'));
+    QByteArray text = cachedPrefix;
+    const QByteArray micro = QByteArray::number(us % kMicrosecondsPerSecond);
+    return text.append(kMicrosecondDigits - micro.size(), '0').append(micro);
 }
+
+QString WallClockText(qint64 us) { return QString::fromLatin1(WallClockBytes(us)); }
 
 double StationStats::LossPercent() const { return frames ? (frames - accepted) * kPercent / frames : 0.0; }
 

@@ -80,6 +80,7 @@ inline bool IsDrop(int resultCode) {
 qint64 WallClockUs();
 // "2026-12-30T08:43:52.123456", local time.
 QString WallClockText(qint64 us);
+QByteArray WallClockBytes(qint64 us);
 
 class CommLoop {
 public:
@@ -111,6 +112,9 @@ public:
     // A stop request cut an exchange short: the frame went out, what came of
     // its reply (record.reply) is not judged nor counted.
     void OnUnjudged(std::function<void(const ExchangeRecord &)> listener) { unjudgedListeners << listener; }
+    // The host waits on the line (for a reply, a quiet line, the poll period):
+    // called between the slices of the wait.
+    void OnWait(std::function<void()> listener) { link.AddWaitListener(std::move(listener)); }
     // A late reply was counted for a station.
     void OnLate(std::function<void(int station)> listener) { lateListeners << listener; }
 

@@ -11,6 +11,7 @@ int RunRead(Session &session);
 int RunWrite(Session &session);
 int RunOnce(Session &session);
 int RunTrace(Session &session);
+int RunScan(Session &session);
 // Needs no driver and no port: it reads the files of a run.
 int RunReport(const HostOptions &options);
 

@@ -19,7 +19,7 @@ const QMap<QString, std::function<int(Session &)>> &Subcommands() {
     static const QMap<QString, std::function<int(Session &)>> table = {
         {"watch", velmora_host::RunWatch}, {"read", velmora_host::RunRead},
         {"write", velmora_host::RunWrite}, {"once", velmora_host::RunOnce},
-        {"trace", velmora_host::RunTrace},
+        {"trace", velmora_host::RunTrace}, {"scan", velmora_host::RunScan},
     };
     return table;
 }

@@ -303,6 +303,7 @@ QString UsageText() {
         "  write AREA ADDRESS VALUE...   write values online, wait until the PLC acknowledged them\n"
         "  once AREA ADDRESS COUNT       one-time read; waits for the driver's callback\n"
         "  trace [VARIABLE...]           one line per frame and per reply\n"
+        "  scan [FIRST-LAST]             first contact: tries frame families, bauds, parities, stations\n"
         "  report INPUT... -o FILE       a commissioning report (HTML) from the traces and logs of a run\n"
         "\n"
         "AREA is 0 to 10: areas 0 to 6 hold bits, 7 to 10 hold 16-bit words. Points per\n"

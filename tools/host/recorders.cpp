@@ -18,7 +18,12 @@
 namespace velmora_host {
 namespace {
 
-QString Hex(const QByteArray &bytes) { return bytes.isEmpty() ? QString("-") : QString::fromLatin1(bytes.toHex(' ')); }
+constexpr qint64 kTraceFlushMs = 1000;  // a trace file is written at least this often
+constexpr int kTraceLineReserve = 96;   // a trace line's text besides its bytes
+
+QByteArray HexBytes(const QByteArray &bytes) { return bytes.isEmpty() ? QByteArray("-") : bytes.toHex(' '); }
+
+QString Hex(const QByteArray &bytes) { return QString::fromLatin1(HexBytes(bytes)); }
 
 void OpenOrFail(QFile &file, const QString &path, const char *option, bool append = false) {
     const QIODevice::OpenMode mode =
@@ -116,6 +121,8 @@ QString ResultName(int resultCode) {
     return "dropped";
 }
 
+namespace {
+
 // Why the driver rejected a reply, as far as the host can tell from what came:
 // DataCom's code says only that it was rejected.
 QString RejectionCause(const ExchangeRecord &record) {
@@ -144,11 +151,14 @@ QString EventLine(const QString &event, qint64 atUs) {
     return QString("%1 t=%2%3").arg(kind, WallClockText(atUs), detail);
 }
 
-Tracer::Tracer(const QString &path, CommLoop &loop) {
+}  // namespace
+
+Tracer::Tracer(const QString &path, CommLoop &loop) : immediate(path == "-") {
     OpenOrFail(file, path, "--trace");
+    sinceFlush.start();
     // tx as the bytes go out, so that a long wait shows the frame in flight.
-    loop.OnSend([this](const ExchangeRecord &record) { Write(TxLine(record)); });
-    loop.OnExchange([this](const ExchangeRecord &record) { Write(RxLine(record)); });
+    loop.OnSend([this](const ExchangeRecord &record) { Append(TxLine(record)); });
+    loop.OnExchange([this](const ExchangeRecord &record) { Append(RxLine(record)); });
     loop.OnDiscard([this](const QByteArray &bytes, bool late) {
         Write(QString("discard t=%1 reason=%2 len=%3 %4")
                   .arg(WallClockText(WallClockUs()), late ? "late" : "leftover")
@@ -157,31 +167,41 @@ Tracer::Tracer(const QString &path, CommLoop &loop) {
     });
     loop.OnLinkEvent([this](const QString &event) { Write(EventLine(event, WallClockUs())); });
     loop.OnUnjudged([this, &loop](const ExchangeRecord &record) { Write(UnjudgedLine(record, loop)); });
-    loop.OnPass([this](const PassRecord &pass) { Write(PassLine(pass)); });
+    loop.OnPass([this](const PassRecord &pass) {
+        Write(PassLine(pass));
+        Flush();
+    });
     loop.OnLate([this](int station) { Write(LateLine(station)); });
+    loop.OnWait([this] { FlushIfDue(); });
 }
 
-QString Tracer::TxLine(const ExchangeRecord &record) {
+Tracer::~Tracer() { Flush(); }
+
+// Built as bytes, not through QString's arg(): two lines per exchange are
+// written by the thousand on a fast line.
+QByteArray Tracer::TxLine(const ExchangeRecord &record) {
     const VarInfo &request = record.request;
-    return QString("tx t=%1 station=%2 dir=%3 area=%4 address=%5 count=%6 len=%7 %8")
-        .arg(WallClockText(record.sentAtUs))
-        .arg(request.station)
-        .arg(request.direction == velmora::kDirectionRead ? "read" : "write")
-        .arg(request.area)
-        .arg(MarkedAddress(request.area, request.address))
-        .arg(request.count)
-        .arg(record.frame.size())
-        .arg(Hex(record.frame));
+    QByteArray line;
+    line.reserve(kTraceLineReserve + 3 * record.frame.size());
+    line.append("tx t=").append(WallClockBytes(record.sentAtUs));
+    line.append(" station=").append(QByteArray::number(request.station));
+    line.append(request.direction == velmora::kDirectionRead ? " dir=read" : " dir=write");
+    line.append(" area=").append(QByteArray::number(request.area));
+    line.append(" address=").append(MarkedAddress(request.area, request.address).toLatin1());
+    line.append(" count=").append(QByteArray::number(request.count));
+    line.append(" len=").append(QByteArray::number(record.frame.size()));
+    return line.append(' ').append(HexBytes(record.frame));
 }
 
-QString Tracer::RxLine(const ExchangeRecord &record) {
-    return QString("rx t=%1 code=%2 (%3) response_ms=%4 len=%5 %6")
-        .arg(WallClockText(record.judgedAtUs))
-        .arg(record.resultCode)
-        .arg(ExchangeResultName(record))
-        .arg(record.responseMs < 0 ? QString("-") : QString::number(record.responseMs, 'f', 3))
-        .arg(record.reply.size())
-        .arg(Hex(record.reply));
+QByteArray Tracer::RxLine(const ExchangeRecord &record) {
+    QByteArray line;
+    line.reserve(kTraceLineReserve + 3 * record.reply.size());
+    line.append("rx t=").append(WallClockBytes(record.judgedAtUs));
+    line.append(" code=").append(QByteArray::number(record.resultCode));
+    line.append(" (").append(ExchangeResultName(record).toLatin1()).append(") response_ms=");
+    line.append(record.responseMs < 0 ? QByteArray("-") : QByteArray::number(record.responseMs, 'f', 3));
+    line.append(" len=").append(QByteArray::number(record.reply.size()));
+    return line.append(' ').append(HexBytes(record.reply));
 }
 
 // The frame above went out but the run stopped before its reply was judged:
@@ -194,9 +214,27 @@ QString Tracer::UnjudgedLine(const ExchangeRecord &record, const CommLoop &loop)
         .arg(Hex(record.reply));
 }
 
-void Tracer::Write(const QString &line) {
-    file.write(line.toLocal8Bit() + '\n');
+void Tracer::Write(const QString &line) { Append(line.toLocal8Bit()); }
+
+void Tracer::Append(const QByteArray &line) {
+    kept.append(line).append('\n');
+    if (immediate) {
+        Flush();
+    } else {
+        FlushIfDue();
+    }
+}
+
+void Tracer::FlushIfDue() {
+    if (sinceFlush.elapsed() >= kTraceFlushMs) Flush();
+}
+
+void Tracer::Flush() {
+    sinceFlush.restart();
+    if (kept.isEmpty()) return;
+    file.write(kept);
     file.flush();
+    kept.clear();
 }
 
 CycleLog::CycleLog(const QString &path, const QString &format, bool append, DriverBinding &binding,

@@ -5,6 +5,7 @@
 #include "tools/host/comm_loop.h"
 #include "tools/host/variables.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -19,18 +20,33 @@ QString ResultName(int resultCode);
 
 // tx/rx lines per exchange, discard lines, link events, and for reports a
 // pass line per read pass and a late line per late reply; wall-clock times
-// in microseconds, addresses in the address text a host types.
+// in microseconds, addresses in the address text a host types. A file trace
+// is kept in memory and written at each pass, each second, and at the end
+// (a stop signal ends the run, and so the trace, in order); on stdout each
+// line goes at once, in order with the other output.
 class Tracer {
 public:
     // "-" writes to stdout.
     Tracer(const QString &path, CommLoop &loop);
-    static QString TxLine(const ExchangeRecord &record);
-    static QString RxLine(const ExchangeRecord &record);
+    ~Tracer();
+    Tracer(const Tracer &) = delete;
+    Tracer &operator=(const Tracer &) = delete;
+
+    static QByteArray TxLine(const ExchangeRecord &record);
+    static QByteArray RxLine(const ExchangeRecord &record);
     static QString UnjudgedLine(const ExchangeRecord &record, const CommLoop &loop);
     void Write(const QString &line);
+    // What is kept, to the file.
+    void Flush();
 
 private:
+    void Append(const QByteArray &line);
+    void FlushIfDue();
+
     QFile file;
+    bool immediate = false;  // stdout: every line at once
+    QByteArray kept;
+    QElapsedTimer sinceFlush;
 };
 
 // A row after each read pass: the pass's own columns (PassFields), then every

@@ -11,12 +11,16 @@
 #include <QMap>
 #include <QThread>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace velmora_host {
 namespace {
 
 constexpr int kStopCheckMs = 50;  // longest wait between two looks at a stop request
+constexpr qint64 kNsPerMs = 1000000;
+constexpr int kReadChunk = 4096;
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr double kStartBit = 1;
@@ -26,6 +30,8 @@ constexpr double kStartBit = 1;
 SerialLink::SerialLink(const LineSettings &lineSettings, std::function<bool()> stopCheck)
     : settings(lineSettings), stopRequested(std::move(stopCheck)) {
     clock.start();
+    bitsPerCharacter = BitsPerCharacter();
+    pace = LinePace(LineMs(1) * kNanosecondsPerMillisecond);
     if (settings.port.isEmpty()) Fail(kExitUsage, "no serial port given (--port DEVICE)");
     if (!Open()) Fail(kExitPort, QString("serial port %1 does not open: %2").arg(settings.port, lastError));
 }
@@ -51,7 +57,9 @@ bool SerialLink::Open() {
         return false;
     }
     pseudoTerminal = IsPseudoTerminal(settings.port);
-    return Configure();
+    if (!Configure()) return false;
+    deviceGone = false;
+    return true;
 }
 
 // A pseudo-terminal has no line: what it does not keep is told once and the
@@ -127,51 +135,89 @@ double SerialLink::BitsPerCharacter() const {
 }
 
 double SerialLink::LineMs(qint64 bytes) const {
-    return static_cast<double>(bytes) * BitsPerCharacter() * kMillisecondsPerSecond / settings.baud;
+    return static_cast<double>(bytes) * bitsPerCharacter * kMillisecondsPerSecond / settings.baud;
 }
 
 int SerialLink::LineTimeMs(int bytes) const { return static_cast<int>(LineMs(bytes)); }
 
-// A resource error is what the port reports when the device went away
-// (a pty whose other side closed, a USB adapter pulled out).
+// The exchange itself goes to the device directly (serial_device.h): one
+// write, and one wait and one read per reply where the line allows it,
+// instead of QSerialPort's wait for the output and its reads of every few
+// bytes.
+void SerialLink::NoteGone(const QString &error) {
+    deviceGone = true;
+    goneError = error;
+}
+
+// The device went away (a pty whose other side closed, a USB adapter pulled
+// out): closed, with what the system said.
 bool SerialLink::Lost() {
-    if (port.error() != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
+    if (!deviceGone && port.error() != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
         port.clearError();
         return false;
     }
-    lastError = port.errorString();
+    lastError = deviceGone ? goneError : port.errorString();
+    deviceGone = false;
     port.close();
     return true;
 }
 
-// Only when input waits: flushing an empty line is kernel work on every frame.
+bool SerialLink::InputWaits() const { return InputWaiting(port); }
+
+// Only when input may wait: flushing an empty line is kernel work on every
+// frame, and so is asking. Right after a reply that came whole with nothing
+// behind it in its read, less than a character's time ago, no byte can have
+// come since.
 void SerialLink::DiscardInput() {
-    if (port.bytesAvailable() == 0 && !InputWaiting(port)) return;
-    port.readAll();
-    port.clear(velmora_tools::SerialPort::Input);
+    const bool justEnded =
+        replyEndNs >= 0 && clock.nsecsElapsed() - replyEndNs < LineMs(1) * kNanosecondsPerMillisecond;
+    if (leftover.isEmpty() && justEnded) return;
+    leftover.clear();
+    if (InputWaits()) FlushInput(port);
 }
 
-bool SerialLink::WaitInSlices(qint64 ms, const std::function<bool(int)> &wait) {
+// What waits on the line, at most `most` bytes, appended without blocking.
+// One byte more is asked for: if it comes, more input waits behind, and it
+// is kept apart as left over.
+void SerialLink::TakeInput(QByteArray &into, int most) {
+    const int had = into.size();
+    into.resize(had + most + 1);
+    QString error;
+    const qint64 got = ReadWaiting(port, into.data() + had, most + 1, &error);
+    if (got > most) leftover.append(into.at(had + most));
+    into.resize(had + static_cast<int>(qBound<qint64>(0, got, most)));
+    // 0 is no input where another program reset VMIN; a hang-up shows in the wait.
+    if (got < 0) NoteGone(error);
+}
+
+// Waits for the device to be ready (for input, or for output), at most ms,
+// in short slices with a stop check and onWait between them. False on
+// timeout, stop or a device that went away (left for Lost() to judge).
+bool SerialLink::WaitFor(bool output, qint64 ms) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         if (Stopping()) return false;
         const qint64 left = ms - clock.elapsed();
         if (left <= 0) return false;
-        if (wait(static_cast<int>(qMin<qint64>(left, kStopCheckMs)))) return true;
-        if (port.error() != velmora_tools::SerialPort::TimeoutError) return false;
-        port.clearError();
-        if (onWait) onWait();
+        QString error;
+        const int slice = static_cast<int>(qMin<qint64>(left, kStopCheckMs));
+        const DeviceWait ready = WaitForDevice(port, output, slice, &error);
+        if (ready == DeviceWait::kGone) {
+            NoteGone(error);
+            return false;
+        }
+        if (ready == DeviceWait::kReady) return true;
+        if (ready == DeviceWait::kTimedOut) NoteWait();
     }
 }
 
-bool SerialLink::WaitForInput(qint64 ms) {
-    return WaitInSlices(ms, [this](int slice) { return port.waitForReadyRead(slice); });
+void SerialLink::NoteWait() {
+    if (onWait) onWait();
+    for (const auto &listener : waitListeners) listener();
 }
 
-bool SerialLink::WaitForOutput(qint64 ms) {
-    return WaitInSlices(ms, [this](int slice) { return port.waitForBytesWritten(slice); });
-}
+bool SerialLink::WaitForInput(qint64 ms) { return WaitFor(false, ms); }
 
 void SerialLink::Pause(int ms) {
     replyEndNs = -1;
@@ -181,7 +227,7 @@ void SerialLink::Pause(int ms) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0) return;
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kStopCheckMs)));
-        if (onWait) onWait();
+        NoteWait();
     }
 }
 
@@ -191,12 +237,83 @@ bool SerialLink::DrainToLine() { return DrainDevice(port); }
 
 QByteArray SerialLink::ReadWithin(int ms) {
     replyEndNs = -1;
-    if (!port.isOpen()) return {};
-    QByteArray bytes = port.readAll();
-    if (!bytes.isEmpty()) return bytes;
-    if (WaitForInput(ms)) return port.readAll();
-    Lost();
+    QByteArray bytes;
+    if (!port.isOpen()) return bytes;
+    bytes.swap(leftover);
+    TakeInput(bytes, kReadChunk);
+    if (bytes.isEmpty() && !deviceGone && WaitForInput(ms)) TakeInput(bytes, kReadChunk);
+    if (deviceGone) Lost();
     return bytes;
+}
+
+// The whole frame to the line; kDone also when its time ran out first.
+SerialLink::End SerialLink::WriteFrame(const QByteArray &frame, qint64 allowedMs,
+                                       const QElapsedTimer &since) {
+    qint64 written = 0;
+    while (written < frame.size()) {
+        QString error;
+        const qint64 put = WriteSome(port, frame.constData() + written, frame.size() - written, &error);
+        if (put > 0) {
+            written += put;
+            continue;
+        }
+        if (put < 0) NoteGone(error);
+        const qint64 remaining = allowedMs - since.elapsed();
+        if (deviceGone || remaining <= 0 || !WaitFor(true, remaining)) {
+            if (Lost()) return End::kLost;
+            return Stopping() ? End::kStopped : End::kDone;
+        }
+    }
+    return End::kDone;
+}
+
+// Sleeps ns, or less on a stop request; false on a stop request.
+bool SerialLink::SleepNs(qint64 ns) {
+    // The kernel may wake a sleep up to 50 us late by default; a sleep through
+    // a reply would add that to every exchange of a pass. Set at the first
+    // sleep only: on an unpaced line, where the host never sleeps, the exact
+    // timers of its waits cost more than they give.
+    if (!sleptBefore) SharpenSleeps();
+    sleptBefore = true;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = ns; left > 0 && !Stopping(); left = ns - clock.nsecsElapsed()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(qMin<qint64>(left, kStopCheckMs * kNsPerMs)));
+        if (clock.nsecsElapsed() < ns) NoteWait();
+    }
+    return !Stopping();
+}
+
+// Takes the reply as it comes. On a line whose pace is known the host sleeps
+// while the bytes still missing cross it and then takes them, which costs
+// about one wakeup a reply; where nothing has come yet (a PLC's turnaround)
+// or the pace is unknown, it waits for input. After a wait that ended
+// without the whole reply, what came of it is taken too, to be judged.
+void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes, qint64 allowedMs,
+                             const QElapsedTimer &since) {
+    const qint64 sentNs = since.nsecsElapsed();
+    bool sleep = pace.Known();
+    int expected = frameBytes + replyLength;  // what the sleep is to cover
+    while (reply.size() < replyLength && !deviceGone) {
+        const qint64 remainingNs = allowedMs * kNsPerMs - since.nsecsElapsed();
+        const qint64 startNs = since.nsecsElapsed();
+        const bool ready = remainingNs > 0 && (sleep ? SleepNs(qMin(remainingNs, pace.NsFor(expected)))
+                                                     : WaitForInput((remainingNs + kNsPerMs - 1) / kNsPerMs));
+        const int had = reply.size();
+        TakeInput(reply, replyLength - had);
+        const int came = reply.size() - had;
+        if (had == 0 && came > 0) pace.NoteFirstBytes(frameBytes, since.nsecsElapsed() - sentNs);
+        if (sleep)
+            pace.NoteSlept(expected, came + (had == 0 && came > 0 ? frameBytes : 0),
+                           since.nsecsElapsed() - startNs);
+        if (!sleep && reply.size() >= replyLength)
+            pace.NoteWaited(frameBytes + replyLength, since.nsecsElapsed() - sentNs);
+        if (!ready) break;
+        // Bytes came: the rest follows at the line's pace (at first the baud's).
+        // None: wait for the first.
+        sleep = came > 0 && !pace.Unpaced();
+        expected = replyLength - reply.size();
+    }
 }
 
 SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply,
@@ -210,15 +327,8 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
     QElapsedTimer clock;
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
-    if (port.write(frame) != frame.size()) return Lost() ? End::kLost : End::kDone;
-    while (port.bytesToWrite() > 0) {
-        const qint64 remaining = allowedMs - clock.elapsed();
-        if (remaining <= 0) return End::kDone;
-        if (!WaitForOutput(remaining)) {
-            if (Lost()) return End::kLost;
-            if (Stopping()) return End::kStopped;
-        }
-    }
+    const End sent = WriteFrame(frame, allowedMs, clock);
+    if (sent != End::kDone || clock.elapsed() > allowedMs) return sent;
     if (replyEndNs >= 0) {
         hostGapNsSum += this->clock.nsecsElapsed() - replyEndNs;
         ++hostGaps;
@@ -229,16 +339,9 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
         SetRts(false);
     }
     if (onSent) onSent();  // after RTS is off: the PLC may answer at once
-    while (reply.size() < replyLength) {
-        reply += port.read(replyLength - reply.size());
-        if (reply.size() >= replyLength) break;
-        const qint64 remaining = allowedMs - clock.elapsed();
-        if (remaining <= 0) break;
-        if (!WaitForInput(remaining)) {
-            if (Lost()) return End::kLost;
-            if (Stopping()) return End::kStopped;
-        }
-    }
+    GatherReply(reply, replyLength, frame.size(), allowedMs, clock);
+    if (Lost()) return End::kLost;
+    if (Stopping() && reply.size() < replyLength) return End::kStopped;
     if (responseMs && reply.size() >= replyLength)
         *responseMs = clock.nsecsElapsed() / kNanosecondsPerMillisecond;
     replyEndNs = this->clock.nsecsElapsed();

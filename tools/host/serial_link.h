@@ -3,12 +3,14 @@
 #pragma once
 
 #include "tools/common/serial_port.h"
+#include "tools/host/line_pace.h"
 #include "tools/host/options.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 
 #include <functional>
+#include <vector>
 
 namespace velmora_host {
 
@@ -53,6 +55,8 @@ public:
     // Called between the short slices of every wait, so that a display goes
     // on however long the line keeps the host waiting.
     std::function<void()> onWait;
+    // Also called between the slices of every wait, whatever onWait is.
+    void AddWaitListener(std::function<void()> listener) { waitListeners.push_back(std::move(listener)); }
     // Called once a frame has gone out, while its reply is on the line: the
     // time for a display, so that it does not add to the host's time.
     std::function<void()> onSent;
@@ -66,12 +70,16 @@ private:
     double BitsPerCharacter() const;
     bool Lost();
     bool Stopping() const { return stopRequested && stopRequested(); }
-    // Waits for input, or for the output to drain, at most ms, in short
-    // slices with a stop check between them. False on timeout, stop or a
-    // port error (left for Lost() to judge).
+    void NoteGone(const QString &error);
+    bool InputWaits() const;
+    void TakeInput(QByteArray &into, int most);
+    bool WaitFor(bool output, qint64 ms);
     bool WaitForInput(qint64 ms);
-    bool WaitForOutput(qint64 ms);
-    bool WaitInSlices(qint64 ms, const std::function<bool(int)> &wait);
+    bool SleepNs(qint64 ns);
+    void GatherReply(QByteArray &reply, int replyLength, int frameBytes, qint64 allowedMs,
+                     const QElapsedTimer &since);
+    void NoteWait();
+    End WriteFrame(const QByteArray &frame, qint64 allowedMs, const QElapsedTimer &since);
     bool DrainToLine();
 
     LineSettings settings;
@@ -81,7 +89,14 @@ private:
     bool pseudoTerminal = false;
     bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
     bool rtsUsable = true;
+    bool deviceGone = false;  // a read, write or wait found the device gone
+    QString goneError;
+    LinePace pace;
+    bool sleptBefore = false;
+    std::vector<std::function<void()>> waitListeners;
     QElapsedTimer clock;
+    double bitsPerCharacter = 0;
+    QByteArray leftover;     // input read with a reply but not part of it
     qint64 replyEndNs = -1;  // when the last reply ended; -1 after a pause or a wait for a quiet line
     qint64 hostGapNsSum = 0;
     qint64 hostGaps = 0;

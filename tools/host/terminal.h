@@ -1,5 +1,6 @@
-// The terminal on standard output, for the live table: whether there is one
-// and its size, in the POSIX winsize fields that the table reads.
+// The terminal on standard output and error, for the live table and the scan:
+// whether there is one and its size, in the POSIX winsize fields that the
+// table reads.
 #pragma once
 
 #ifdef _WIN32
@@ -14,6 +15,7 @@ struct winsize {
 namespace velmora_host {
 
 bool StdoutIsTerminal();
+bool StderrIsTerminal();
 // False when standard output tells no size.
 bool StdoutTerminalSize(winsize *size);
 

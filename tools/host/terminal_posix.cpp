@@ -7,6 +7,8 @@ namespace velmora_host {
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
 bool StdoutTerminalSize(winsize *size) { return ioctl(STDOUT_FILENO, TIOCGWINSZ, size) == 0; }
 
 }  // namespace velmora_host

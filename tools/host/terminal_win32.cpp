@@ -6,13 +6,21 @@
 
 namespace velmora_host {
 
-bool StdoutIsTerminal() {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+bool IsConsole(DWORD stream) {
+    HANDLE out = GetStdHandle(stream);
     DWORD mode = 0;
     if (!GetConsoleMode(out, &mode)) return false;
     SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     return true;
 }
+
+}  // namespace
+
+bool StdoutIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
+bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 bool StdoutTerminalSize(winsize *size) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
