@@ -212,7 +212,8 @@ void CommLoop::NotePass(const ExchangeRecord &record) {
 // Paced replies that come faster than their bytes can at the host's baud
 // mean that the two sides disagree on the baud; told once.
 void CommLoop::CheckBaud() {
-    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced()) return;
+    // An unpaced line on a busy machine may take as long as a paced one.
+    if (baudTold || cycles < kPassesBeforeBaudCheck || LineUnpaced() || link.Unpaced()) return;
     if (CycleMs() >= CycleLineMs() * kFasterLineShare) return;
     baudTold = true;
     Tell(QString(
@@ -290,10 +291,15 @@ Turn CommLoop::Step() {
     record.atMs = clock.elapsed();
     record.sentAtUs = WallClockUs();
     StartPass(record.sentAtUs);
-    for (const auto &listener : sendListeners) listener(record);
     const int replyLength = frame->replyLength;
     exchangeClock.start();
-    const SerialLink::End end = link.Exchange(record.frame, replyLength, record.reply, &record.responseMs);
+    // Told once the frame is written: what the listeners do then goes while
+    // the reply crosses the line, not between a reply and the next frame.
+    const auto written = [this, &record] {
+        for (const auto &listener : sendListeners) listener(record);
+    };
+    const SerialLink::End end =
+        link.Exchange(record.frame, replyLength, record.reply, &record.responseMs, written);
     exchangeClock.invalidate();
     if (end == SerialLink::End::kStopped) {
         stoppedInExchange = true;

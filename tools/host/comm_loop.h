@@ -99,7 +99,7 @@ public:
 
     // Listeners, called in the order they were added.
     void OnExchange(std::function<void(const ExchangeRecord &)> listener) { exchangeListeners << listener; }
-    // A frame is handed to the port: frame, request and sentAtUs are set.
+    // A frame has been written to the port: frame, request and sentAtUs are set.
     void OnSend(std::function<void(const ExchangeRecord &)> listener) { sendListeners << listener; }
     void OnLinkEvent(std::function<void(const QString &)> listener) { linkListeners << listener; }
     // Bytes thrown away while waiting for a quiet line; `late` when they

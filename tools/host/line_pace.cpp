@@ -14,7 +14,7 @@ void LinePace::NoteFirstBytes(int frameBytes, qint64 ns) {
 void LinePace::NoteWaited(int bytes, qint64 ns) {
     if (bytes <= 0) return;
     const double observed = static_cast<double>(ns) / bytes;
-    unpaced = observed < nominalNs * kPacedShare;
+    unpaced = unpaced || observed < nominalNs * kPacedShare;
     nsPerByte = unpaced ? 0 : observed;
 }
 

@@ -18,7 +18,7 @@ public:
     bool Known() const { return nsPerByte > 0; }
     // True once a reply came far faster than the baud allows: its bytes come
     // as they are, however they are split, and sleeping for them never pays.
-    // It holds until a reply waited for shows the line paced again.
+    // It holds for the run: a slow reply on a busy machine does not undo it.
     bool Unpaced() const { return unpaced; }
     // How long `bytes` take at the pace learnt, or at the baud before one is.
     qint64 NsFor(int bytes) const { return static_cast<qint64>(bytes * (Known() ? nsPerByte : nominalNs)); }

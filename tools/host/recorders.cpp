@@ -158,7 +158,16 @@ Tracer::Tracer(const QString &path, CommLoop &loop) : immediate(path == "-") {
     sinceFlush.start();
     // tx as the bytes go out, so that a long wait shows the frame in flight.
     loop.OnSend([this](const ExchangeRecord &record) { Append(TxLine(record)); });
-    loop.OnExchange([this](const ExchangeRecord &record) { Append(RxLine(record)); });
+    // A file trace makes the rx line once the next frame is out, so that its
+    // text is not made between a reply and the next frame.
+    loop.OnExchange([this](const ExchangeRecord &record) {
+        if (immediate) {
+            Append(RxLine(record));
+        } else {
+            pendingRx = record;
+            rxPending = true;
+        }
+    });
     loop.OnDiscard([this](const QByteArray &bytes, bool late) {
         Write(QString("discard t=%1 reason=%2 len=%3 %4")
                   .arg(WallClockText(WallClockUs()), late ? "late" : "leftover")
@@ -216,7 +225,14 @@ QString Tracer::UnjudgedLine(const ExchangeRecord &record, const CommLoop &loop)
 
 void Tracer::Write(const QString &line) { Append(line.toLocal8Bit()); }
 
+void Tracer::TakePendingRx() {
+    if (!rxPending) return;
+    rxPending = false;
+    kept.append(RxLine(pendingRx)).append('\n');
+}
+
 void Tracer::Append(const QByteArray &line) {
+    TakePendingRx();
     kept.append(line).append('\n');
     if (immediate) {
         Flush();
@@ -230,6 +246,7 @@ void Tracer::FlushIfDue() {
 }
 
 void Tracer::Flush() {
+    TakePendingRx();
     sinceFlush.restart();
     if (kept.isEmpty()) return;
     file.write(kept);

@@ -41,11 +41,14 @@ public:
 
 private:
     void Append(const QByteArray &line);
+    void TakePendingRx();
     void FlushIfDue();
 
     QFile file;
     bool immediate = false;  // stdout: every line at once
     QByteArray kept;
+    ExchangeRecord pendingRx;  // judged, its line not made yet
+    bool rxPending = false;
     QElapsedTimer sinceFlush;
 };
 

@@ -152,8 +152,9 @@ void SerialLink::NoteGone(const QString &error) {
 // The device went away (a pty whose other side closed, a USB adapter pulled
 // out): closed, with what the system said.
 bool SerialLink::Lost() {
-    if (!deviceGone && port.error() != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
-        port.clearError();
+    const velmora_tools::SerialPort::SerialPortError error = port.error();
+    if (!deviceGone && error != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
+        if (error != velmora_tools::SerialPort::NoError) port.clearError();
         return false;
     }
     lastError = deviceGone ? goneError : port.errorString();
@@ -317,7 +318,7 @@ void SerialLink::GatherReply(QByteArray &reply, int replyLength, int frameBytes,
 }
 
 SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, QByteArray &reply,
-                                     double *responseMs) {
+                                     double *responseMs, const std::function<void()> &written) {
     reply.clear();
     if (responseMs) *responseMs = -1;
     if (!port.isOpen()) return End::kLost;
@@ -328,6 +329,7 @@ SerialLink::End SerialLink::Exchange(const QByteArray &frame, int replyLength, Q
     clock.start();
     const qint64 allowedMs = settings.timeoutMs + LineTimeMs(frame.size() + replyLength);
     const End sent = WriteFrame(frame, allowedMs, clock);
+    if (written) written();  // also for a frame that the line took no more
     if (sent != End::kDone || clock.elapsed() > allowedMs) return sent;
     if (replyEndNs >= 0) {
         hostGapNsSum += this->clock.nsecsElapsed() - replyEndNs;

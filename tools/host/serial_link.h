@@ -25,7 +25,10 @@ public:
     // timeout. kLost: the port was lost on the way; kStopped: a stop request
     // cut the wait short. `reply` holds what came; `responseMs` the time from
     // handing the frame to the port to the reply's last byte, when it came whole.
-    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr);
+    // `written` is called once the frame has been handed to the line (also
+    // when the line took it no more), while its reply is on the line.
+    End Exchange(const QByteArray &frame, int replyLength, QByteArray &reply, double *responseMs = nullptr,
+                 const std::function<void()> &written = {});
 
     // The input that arrives within ms, returned as soon as some has come;
     // empty when none came, on a stop request, or when the port was lost.
@@ -40,6 +43,8 @@ public:
     int QuietMs() const { return settings.timeoutMs + LineTimeMs(1); }
     int TimeoutMs() const { return settings.timeoutMs; }
     int Baud() const { return settings.baud; }
+    // True once a reply came sooner than its frame could cross the line.
+    bool Unpaced() const { return pace.Unpaced(); }
     // What the bytes need on the line at its baud rate and character frame.
     double LineMs(qint64 bytes) const;
     // The host's own time per exchange: from a reply's end to the next frame
