@@ -274,7 +274,7 @@ void Session::PrintSummary() {
 }
 
 void Session::WriteReport() {
-    if (tracer) {
+    if (tracer && options.traceFile != "-") {  // on stdout the summary stays the last line; stderr has them
         for (const auto &[atUs, text] : Warnings()) tracer->Write(WarningLine(atUs, text));
     }
     if (report) report->Write(options.reportFile, loop->SummaryLine());

@@ -1,9 +1,12 @@
 // The commissioning report's page: its tables and uPlot charts, drawn from
 // the JSON data inlined in the same file (#report-data). Nothing is fetched.
-// When it is done, each chart's figure carries data-box (its plot area in
-// page pixels), and the body's data-state says rendered (or the error), with
-// data-render-ms and data-height (the page's), so that a headless browser's
-// screenshot can be sized and checked.
+// When it is done, each chart's figure carries what it drew: data-box (its
+// plot area in page pixels) and data-canvas, data-xticks (the time labels'
+// boxes), data-yticks, data-drawn (the marks' label boxes and lines),
+// data-bars (histogram bars) and data-xrange (the run's span it shows); the
+// body's data-state says rendered (or the error), with data-render-ms and
+// data-height (the page's), so that a headless browser's screenshot can be
+// sized and checked.
 (function () {
   'use strict';
   const started = performance.now();
@@ -128,14 +131,20 @@
     return placed;
   }
 
+  // The canvas, saved, with the marks' label font; uPlot leaves its own alignment set.
+  function labelContext(u, baseline) {
+    const ctx = u.ctx;
+    ctx.save();
+    ctx.font = labelFont();
+    ctx.textAlign = 'left';
+    ctx.textBaseline = baseline;
+    return ctx;
+  }
+
   // Vertical marks at values of the x scale, each labelled above the plot.
   function xMarks(marks) {
     return (u) => {
-      const ctx = u.ctx;
-      ctx.save();
-      ctx.font = labelFont();
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'bottom';
+      const ctx = labelContext(u, 'bottom');
       const lines = [];
       const boxes = [];
       const at = marks.map(([value, label, color]) => [u.valToPos(value, 'x', true), label, color]);
@@ -165,11 +174,7 @@
   // edge, moved apart where two would overlap.
   function yMarks(marks) {
     return (u) => {
-      const ctx = u.ctx;
-      ctx.save();
-      ctx.font = labelFont();
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'middle';
+      const ctx = labelContext(u, 'middle');
       const lines = [];
       const boxes = [];
       const right = u.bbox.left + u.bbox.width;

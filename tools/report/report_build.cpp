@@ -603,7 +603,7 @@ void JudgeLinkAndValues(const RunRecord &record, const QJsonObject &totals, Find
         f.unknown << "which values were read";
     } else if (!record.unread.isEmpty()) {
         f.failing << QString("never read: %1").arg(record.unread.join(", "));
-    } else if (!record.variables.isEmpty()) {
+    } else if (!record.variables.isEmpty() || !record.columns.isEmpty()) {
         f.fine << "every value was read";
     }
 }

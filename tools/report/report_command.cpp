@@ -28,14 +28,15 @@ int RunReport(const HostOptions &options) {
     const QJsonObject data = ReportData(record);
     WriteReport(output, data);
     const QJsonObject totals = data.value("totals").toObject();
-    const auto count = [&totals](const char *key) {
+    const auto count = [&totals](const char *key, const QString &noun) {
         const QJsonValue value = totals.value(key);
-        return value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : QString("(not in the inputs)");
+        return value.isDouble() ? QString("%1 %2").arg(value.toDouble(), 0, 'f', 0).arg(noun)
+                                : QString("%1 not in the inputs").arg(noun);
     };
-    PrintLine(QString("report %1: %2 frames, %3 passes, %4 log rows, %5 late replies, %6 link losses")
-                  .arg(output, count("frames"), count("passes"))
+    PrintLine(QString("report %1: %2, %3, %4 log rows, %5, %6")
+                  .arg(output, count("frames", "frames"), count("passes", "passes"))
                   .arg(record.logRows.size())
-                  .arg(count("late"), count("linksLost")));
+                  .arg(count("late", "late replies"), count("linksLost", "link losses")));
     return kExitOk;
 }
 

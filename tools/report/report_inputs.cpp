@@ -599,7 +599,16 @@ bool TraceReader::Line(const QByteArray &line) {
             lateFromDiscards << LateEvent{LineTime(line), pending.station};
             lateSinceRx = true;
         }
-    } else if (line.startsWith("link lost") || line.startsWith("link reopened")) {
+    } else {
+        NoteLine(line);
+    }
+    return true;
+}
+
+// The lines around the exchanges: the run's settings and variables, link
+// events, warnings and the summary.
+void TraceReader::NoteLine(const QByteArray &line) {
+    if (line.startsWith("link lost") || line.startsWith("link reopened")) {
         record.links << LinkEvent{LineTime(line), line.startsWith("link lost"), TextBeforeTime(line)};
     } else if (line.startsWith("late reply: ")) {
         record.warnings << WarningNote{LineTime(line), TextBeforeTime(line)};
@@ -626,7 +635,6 @@ bool TraceReader::Line(const QByteArray &line) {
         record.Span(LineTime(line));
         if (!record.files.isEmpty()) record.files.last().summary = true;
     }
-    return true;
 }
 
 void TraceReader::Finish() {

@@ -60,6 +60,8 @@ public:
     void Finish();
 
 private:
+    void NoteLine(const QByteArray &line);
+
     RunRecord &record;
     bool pendingTx = false;
     ExchangeEvent pending;

@@ -71,19 +71,23 @@ QList<Chart> ChartsOfDom(const QString &dom) {
     return charts;
 }
 
-int ColouredPixels(const QString &pngPath, const QRect &box) {
+// The pixels of the PNG inside `box` for which `counts` holds.
+template <typename Test>
+int CountPixels(const QString &pngPath, const QRect &box, Test counts) {
     const QImage image(pngPath);
     const QRect inside = box.intersected(image.rect());
-    int coloured = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
-            const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
-            coloured += high - low >= kColourSpread ? 1 : 0;
-        }
-    }
-    return coloured;
+    int found = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) found += counts(image.pixel(x, y)) ? 1 : 0;
+    return found;
+}
+
+int ColouredPixels(const QString &pngPath, const QRect &box) {
+    return CountPixels(pngPath, box, [](QRgb pixel) {
+        const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+        const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+        return high - low >= kColourSpread;
+    });
 }
 
 QJsonObject ReportDataOf(const QString &page) {
@@ -121,20 +125,11 @@ RenderedPage RenderReport(const QString &page, const QString &profileDir, const 
 }
 
 int PixelsOfColour(const QString &pngPath, const QRect &box, QRgb colour, int tolerance) {
-    const QImage image(pngPath);
-    const QRect inside = box.intersected(image.rect());
-    int found = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            found += qAbs(qRed(pixel) - qRed(colour)) <= tolerance &&
-                             qAbs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
-                             qAbs(qBlue(pixel) - qBlue(colour)) <= tolerance
-                         ? 1
-                         : 0;
-        }
-    }
-    return found;
+    return CountPixels(pngPath, box, [colour, tolerance](QRgb pixel) {
+        return qAbs(qRed(pixel) - qRed(colour)) <= tolerance &&
+               qAbs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+               qAbs(qBlue(pixel) - qBlue(colour)) <= tolerance;
+    });
 }
 
 }  // namespace report_test

@@ -37,6 +37,16 @@ protected:
         if (ChromiumPath().isEmpty()) GTEST_SKIP() << "Chromium is not installed (/usr/bin/chromium)";
     }
 
+    // The report of `read 7 0 4` against a filled simulator; empty when the read failed.
+    QString ReportOfARead() {
+        Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
+        EXPECT_TRUE(plc.Ready());
+        const QString page = Dir() + "/r.html";
+        const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.exitCode == 0 ? page : QString();
+    }
+
     // The page rendered; fails the test when it does not render.
     RenderedPage Rendered(const QString &page) {
         const RenderedPage rendered = RenderReport(page, Dir() + "/profile-" + QFileInfo(page).baseName());
@@ -85,11 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The values that a read charts are the simulator's.
 TEST_F(ReportOfARun, ChartsTheValuesThatTheReadRead) {
-    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
-    ASSERT_TRUE(plc.Ready());
-    const QString page = Dir() + "/r.html";
-    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString page = ReportOfARead();
+    ASSERT_FALSE(page.isEmpty());
     const QJsonArray charts = ReportDataOf(page).value("values").toArray();
     ASSERT_EQ(charts.size(), 1);
     const QJsonObject chart = charts[0].toObject();
@@ -117,6 +124,76 @@ QStringList SpanStates(const QJsonObject &data) {
     for (const QJsonValue &span : data.value("link").toObject().value("spans").toArray())
         states << span.toArray()[2].toString();
     return states;
+}
+
+QByteArray FileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return path;
+}
+
+QJsonValue JsonAttribute(const report_test::Chart &chart, const char *name) {
+    const QJsonDocument document = QJsonDocument::fromJson(chart.data.value(name).toUtf8());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+const report_test::Chart *ChartNamed(const RenderedPage &page, const QString &name, int nth = 0) {
+    for (const report_test::Chart &chart : page.charts)
+        if (chart.name == name && nth-- == 0) return &chart;
+    return nullptr;
+}
+
+// A time axis whose labels all stand inside the canvas, none on another.
+void ExpectReadableTimeAxis(const report_test::Chart &chart) {
+    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("xticks").toStdString());
+    const QJsonArray ticks = JsonAttribute(chart, "xticks").toArray();
+    const double width = chart.data.value("canvas").section(',', 2, 2).toDouble();
+    EXPECT_GE(ticks.size(), 2) << "a time axis with fewer than two labels";
+    for (int i = 0; i < ticks.size(); ++i) {
+        const QJsonArray tick = ticks[i].toArray();
+        EXPECT_GE(tick[1].toDouble(), 0) << tick[0].toString().toStdString() << " is cut on the left";
+        EXPECT_LE(tick[2].toDouble(), width) << tick[0].toString().toStdString() << " is cut on the right";
+        if (i > 0) {
+            EXPECT_GT(tick[1].toDouble(), ticks[i - 1].toArray()[2].toDouble()) << "labels overlap";
+        }
+    }
+}
+
+QRectF RectOf(const QJsonValue &value) {
+    const QJsonArray a = value.toArray();
+    return {a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+}
+
+// Mark labels that overlap neither each other nor any mark's line.
+void ExpectLabelsClear(const report_test::Chart &chart) {
+    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("drawn").toStdString());
+    const QJsonObject drawn = JsonAttribute(chart, "drawn").toObject();
+    const QJsonArray labels = drawn.value("labels").toArray(), lines = drawn.value("lines").toArray();
+    ASSERT_FALSE(labels.isEmpty());
+    for (int i = 0; i < labels.size(); ++i) {
+        for (int j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(RectOf(labels[i]).intersects(RectOf(labels[j]))) << "labels " << i << " and " << j;
+        for (const QJsonValue &line : lines) {
+            const QJsonArray l = line.toArray();
+            const QRectF stroke =
+                QRectF(QPointF(l[0].toDouble(), l[1].toDouble()), QPointF(l[2].toDouble(), l[3].toDouble()))
+                    .normalized()
+                    .adjusted(-1, -1, 1, 1);
+            EXPECT_FALSE(stroke.intersects(RectOf(labels[i]))) << "a line runs through label " << i;
+        }
+    }
+}
+
+// The page's x pixel of a time (seconds on the report's clock) in a chart over time.
+int PageX(const report_test::Chart &chart, double seconds) {
+    const QJsonArray range = JsonAttribute(chart, "xrange").toArray();
+    const double from = range[0].toDouble(), to = range[1].toDouble();
+    return chart.box.x() + static_cast<int>((seconds - from) / (to - from) * chart.box.width());
 }
 
 // A report from the log alone sums the log's columns and says what a log
@@ -227,6 +304,8 @@ TEST_P(Verdicts, LeadTheReportWithTitleSiteAndWhy) {
         EXPECT_TRUE(rendered.text.startsWith("Pump station 4 Hall 2, line 3"))
             << rendered.text.left(200).toStdString();
         EXPECT_TRUE(rendered.text.contains(QString("Link %1").arg(c.level)));
+        for (const report_test::Chart &chart : rendered.charts)  // runs of one to a few seconds
+            if (chart.data.contains("xrange")) ExpectReadableTimeAxis(chart);
         for (const char *words : {"PLC frames (no station in a frame)", "online: writes are sent to the PLC",
                                   "frames without an accepted reply (%)", "markers 0 8 (words) 0x8000 2 u16"})
             EXPECT_TRUE(rendered.text.contains(words)) << words;
@@ -241,76 +320,6 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Slow", {"--delay", "150"}, {"--cycles", "2"}, 300, 0, "degraded", "p99 response time"},
         VerdictCase{"Dead", {"--drop", "1"}, {"--frames", "8"}, 50, 1, "failing", "no reply was accepted"}),
     [](const testing::TestParamInfo<VerdictCase> &info) { return std::string(info.param.label); });
-
-QByteArray FileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    return path;
-}
-
-QJsonValue JsonAttribute(const report_test::Chart &chart, const char *name) {
-    const QJsonDocument document = QJsonDocument::fromJson(chart.data.value(name).toUtf8());
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
-
-const report_test::Chart *ChartNamed(const RenderedPage &page, const QString &name, int nth = 0) {
-    for (const report_test::Chart &chart : page.charts)
-        if (chart.name == name && nth-- == 0) return &chart;
-    return nullptr;
-}
-
-// A time axis whose labels all stand inside the canvas, none on another.
-void ExpectReadableTimeAxis(const report_test::Chart &chart) {
-    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("xticks").toStdString());
-    const QJsonArray ticks = JsonAttribute(chart, "xticks").toArray();
-    const double width = chart.data.value("canvas").section(',', 2, 2).toDouble();
-    EXPECT_GE(ticks.size(), 2) << "a time axis with fewer than two labels";
-    for (int i = 0; i < ticks.size(); ++i) {
-        const QJsonArray tick = ticks[i].toArray();
-        EXPECT_GE(tick[1].toDouble(), 0) << tick[0].toString().toStdString() << " is cut on the left";
-        EXPECT_LE(tick[2].toDouble(), width) << tick[0].toString().toStdString() << " is cut on the right";
-        if (i > 0) {
-            EXPECT_GT(tick[1].toDouble(), ticks[i - 1].toArray()[2].toDouble()) << "labels overlap";
-        }
-    }
-}
-
-QRectF RectOf(const QJsonValue &value) {
-    const QJsonArray a = value.toArray();
-    return {a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
-}
-
-// Mark labels that overlap neither each other nor any mark's line.
-void ExpectLabelsClear(const report_test::Chart &chart) {
-    SCOPED_TRACE(chart.name.toStdString() + " " + chart.data.value("drawn").toStdString());
-    const QJsonObject drawn = JsonAttribute(chart, "drawn").toObject();
-    const QJsonArray labels = drawn.value("labels").toArray(), lines = drawn.value("lines").toArray();
-    ASSERT_FALSE(labels.isEmpty());
-    for (int i = 0; i < labels.size(); ++i) {
-        for (int j = i + 1; j < labels.size(); ++j)
-            EXPECT_FALSE(RectOf(labels[i]).intersects(RectOf(labels[j]))) << "labels " << i << " and " << j;
-        for (const QJsonValue &line : lines) {
-            const QJsonArray l = line.toArray();
-            const QRectF stroke =
-                QRectF(QPointF(l[0].toDouble(), l[1].toDouble()), QPointF(l[2].toDouble(), l[3].toDouble()))
-                    .normalized()
-                    .adjusted(-1, -1, 1, 1);
-            EXPECT_FALSE(stroke.intersects(RectOf(labels[i]))) << "a line runs through label " << i;
-        }
-    }
-}
-
-// The page's x pixel of a time (seconds on the report's clock) in a chart over time.
-int PageX(const report_test::Chart &chart, double seconds) {
-    const QJsonArray range = JsonAttribute(chart, "xrange").toArray();
-    const double from = range[0].toDouble(), to = range[1].toDouble();
-    return chart.box.x() + static_cast<int>((seconds - from) / (to - from) * chart.box.width());
-}
 
 // The charts of a run whose link is lost while it runs: time axes readable,
 // labels clear of each other and of the marks' lines, no empty histogram
@@ -397,11 +406,8 @@ TEST_F(ReportOfARun, ChartsOfALostLinkAreDrawnAsTheRunWent) {
 
 // Runs of a single pass get time axes that can be read, in every chart.
 TEST_F(ReportOfARun, OfASinglePassHaveReadableTimeAxes) {
-    Simulator plc(Dir(), "plc", {"--fill", QString::number(kFillSeed)});
-    ASSERT_TRUE(plc.Ready());
-    const QString page = Dir() + "/r.html";
-    const HostRun run = RunHost(QStringList{"read", "7", "0", "4", "--report", page} + Line(plc));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString page = ReportOfARead();
+    ASSERT_FALSE(page.isEmpty());
     const RenderedPage rendered = Rendered(page);
     int timed = 0;
     for (const report_test::Chart &chart : rendered.charts) {
