@@ -1,24 +1,25 @@
 // The names of a serial line's parity and stop bits on both tools' command
-// lines, as Qt5 SerialPort values.
+// lines, as values of the serial port.
 #pragma once
 
-#include <QSerialPort>
+#include "tools/common/serial_port.h"
+
 #include <QString>
 
 namespace velmora_tools {
 
-inline QSerialPort::Parity ParityOf(const QString &name) {
-    if (name == "even") return QSerialPort::EvenParity;
-    if (name == "odd") return QSerialPort::OddParity;
-    if (name == "mark") return QSerialPort::MarkParity;
-    if (name == "space") return QSerialPort::SpaceParity;
-    return QSerialPort::NoParity;
+inline SerialPort::Parity ParityOf(const QString &name) {
+    if (name == "even") return SerialPort::EvenParity;
+    if (name == "odd") return SerialPort::OddParity;
+    if (name == "mark") return SerialPort::MarkParity;
+    if (name == "space") return SerialPort::SpaceParity;
+    return SerialPort::NoParity;
 }
 
-inline QSerialPort::StopBits StopBitsOf(const QString &name) {
-    if (name == "1.5") return QSerialPort::OneAndHalfStop;
-    if (name == "2") return QSerialPort::TwoStop;
-    return QSerialPort::OneStop;
+inline SerialPort::StopBits StopBitsOf(const QString &name) {
+    if (name == "1.5") return SerialPort::OneAndHalfStop;
+    if (name == "2") return SerialPort::TwoStop;
+    return SerialPort::OneStop;
 }
 
 }  // namespace velmora_tools

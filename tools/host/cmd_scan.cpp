@@ -6,13 +6,13 @@
 #include "tools/host/commands.h"
 
 #include "tools/host/host_error.h"
+#include "tools/host/terminal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace velmora_host {
 namespace {
@@ -130,7 +130,7 @@ QString TryOnce(const Session &session, const Try &tried) {
 // "tried 12 of 36, 1 answered": on a terminal in place, otherwise a line now and then.
 void Progress(int tried, int all, int answered) {
     constexpr int kLineEvery = 10;
-    const bool terminal = isatty(fileno(stderr));
+    const bool terminal = StderrIsTerminal();
     if (!terminal && tried % kLineEvery != 0 && tried != all) return;
     const QByteArray text = QString("velmora-host: scan: tried %1 of %2, %3 answered")
                                 .arg(tried)

@@ -3,11 +3,9 @@
 #include "tools/host/commands.h"
 
 #include "tools/host/host_error.h"
+#include "tools/host/terminal.h"
 
 #include <QElapsedTimer>
-
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace velmora_host {
 namespace {
@@ -25,7 +23,7 @@ const char *const kClearBelow = "\x1b[J";
 
 winsize TerminalSize() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    if (!StdoutTerminalSize(&size) || size.ws_col == 0 || size.ws_row == 0) {
         size.ws_col = kDefaultColumns;
         size.ws_row = kDefaultRows;
     }
@@ -55,7 +53,7 @@ QStringList Wrapped(const QString &text, int width) {
 
 class WatchView {
 public:
-    explicit WatchView(Session &watched) : session(watched), terminal(isatty(STDOUT_FILENO) != 0) {
+    explicit WatchView(Session &watched) : session(watched), terminal(StdoutIsTerminal()) {
         sinceRefresh.start();
         // A reopened port has answered nothing until a reply is accepted again.
         session.loop->OnLinkEvent([this](const QString &) {

@@ -1,25 +1,18 @@
-// Blocking use of QSerialPort: the communication loop is strictly one frame,
+// Blocking use of the serial port: the communication loop is strictly one frame,
 // one reply, so no event loop is needed.
 #include "tools/host/serial_link.h"
 
 #include "tools/common/serial_names.h"
 #include "tools/host/host_error.h"
+#include "tools/host/serial_device.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
 
-#include <cerrno>
-#include <cstring>
-
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace velmora_host {
@@ -32,10 +25,6 @@ constexpr int kReadChunk = 4096;
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr double kNanosecondsPerMillisecond = 1e6;
 constexpr double kStartBit = 1;
-
-bool IsPseudoTerminal(const QString &path) {
-    return QFileInfo(path).canonicalFilePath().startsWith("/dev/pts/");
-}
 
 }  // namespace
 
@@ -54,8 +43,8 @@ bool SerialLink::Open() {
         const QFileInfo device(settings.port);
         // QSerialPort reports a port that another program holds (its lock
         // file, or the exclusive mode of the tty) as a permission error.
-        const bool inUse =
-            port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable();
+        const bool inUse = port.error() == velmora_tools::SerialPort::PermissionError &&
+                           device.isReadable() && device.isWritable();
         lastError =
             inUse ? QString("in use by another program (%1)").arg(port.errorString()) : port.errorString();
         port.clearError();
@@ -63,7 +52,7 @@ bool SerialLink::Open() {
     }
     // Two hosts on one line would take each other's replies: the device
     // itself is locked too, whatever path or link it was opened by.
-    if (flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) != 0) {
+    if (!LockDevice(port)) {
         lastError = "in use by another program (it holds a lock on the device)";
         port.close();
         return false;
@@ -73,36 +62,6 @@ bool SerialLink::Open() {
     deviceGone = false;
     return true;
 }
-
-namespace {
-
-// The character frame that the settings ask of termios.
-tcflag_t FrameFlags(const LineSettings &settings) {
-    static const QMap<int, tcflag_t> sizes = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
-    tcflag_t flags = sizes.value(settings.dataBits, CS8);
-    if (settings.parity != "none") flags |= PARENB;
-    if (settings.parity == "odd" || settings.parity == "mark") flags |= PARODD;
-    if (settings.parity == "mark" || settings.parity == "space") flags |= CMSPAR;
-    if (settings.stopBits != "1") flags |= CSTOPB;
-    return flags;
-}
-
-// The settings of the character frame that the device did not keep, read
-// back from it: a pseudo-terminal may take a setting and drop it silently.
-QStringList UnkeptFrameSettings(int fd, const LineSettings &settings) {
-    termios kept{};
-    if (tcgetattr(fd, &kept) != 0) return {};
-    const tcflag_t wanted = FrameFlags(settings);
-    constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
-    QStringList unkept;
-    if ((kept.c_cflag & CSIZE) != (wanted & CSIZE)) unkept << QString("%1 data bits").arg(settings.dataBits);
-    if ((kept.c_cflag & kParityFlags) != (wanted & kParityFlags)) unkept << settings.parity + " parity";
-    if ((kept.c_cflag & CSTOPB) != (wanted & CSTOPB) || settings.stopBits == "1.5")
-        unkept << settings.stopBits + " stop bits";
-    return unkept;
-}
-
-}  // namespace
 
 // A pseudo-terminal has no line: what it does not keep is told once and the
 // run goes on; a real device that refuses a setting does not open.
@@ -120,19 +79,19 @@ bool SerialLink::Configure() {
         port.clearError();
     };
     apply(port.setBaudRate(settings.baud), QString("%1 baud").arg(settings.baud));
-    apply(port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)),
+    apply(port.setDataBits(static_cast<velmora_tools::SerialPort::DataBits>(settings.dataBits)),
           QString("%1 data bits").arg(settings.dataBits));
     apply(port.setParity(velmora_tools::ParityOf(settings.parity)),
           QString("%1 parity").arg(settings.parity));
     apply(port.setStopBits(velmora_tools::StopBitsOf(settings.stopBits)),
           QString("%1 stop bits").arg(settings.stopBits));
-    apply(port.setFlowControl(QSerialPort::NoFlowControl), "no flow control");
+    apply(port.setFlowControl(velmora_tools::SerialPort::NoFlowControl), "no flow control");
     if (failed) {
         port.close();
         return false;
     }
     if (pseudoTerminal) {
-        for (const QString &setting : UnkeptFrameSettings(static_cast<int>(port.handle()), settings))
+        for (const QString &setting : UnkeptFrameSettings(port, settings))
             if (!refused.contains(setting)) refused << setting;
     }
     if (!refused.isEmpty() && !settingsNoted) {
@@ -182,34 +141,30 @@ double SerialLink::LineMs(qint64 bytes) const {
 
 int SerialLink::LineTimeMs(int bytes) const { return static_cast<int>(LineMs(bytes)); }
 
-// The exchange itself goes to the port's descriptor directly: one write, and
-// one poll and one read per reply where the line allows it, instead of
-// QSerialPort's wait for the output and its reads of every few bytes.
-int SerialLink::Descriptor() const { return static_cast<int>(port.handle()); }
-
-void SerialLink::NoteGone(int error) {
+// The exchange itself goes to the device directly (serial_device.h): one
+// write, and one wait and one read per reply where the line allows it,
+// instead of QSerialPort's wait for the output and its reads of every few
+// bytes.
+void SerialLink::NoteGone(const QString &error) {
     deviceGone = true;
-    goneErrno = error;
+    goneError = error;
 }
 
 // The device went away (a pty whose other side closed, a USB adapter pulled
 // out): closed, with what the system said.
 bool SerialLink::Lost() {
-    const QSerialPort::SerialPortError error = port.error();
-    if (!deviceGone && error != QSerialPort::ResourceError && port.isOpen()) {
-        if (error != QSerialPort::NoError) port.clearError();
+    const velmora_tools::SerialPort::SerialPortError error = port.error();
+    if (!deviceGone && error != velmora_tools::SerialPort::ResourceError && port.isOpen()) {
+        if (error != velmora_tools::SerialPort::NoError) port.clearError();
         return false;
     }
-    lastError = deviceGone ? QString::fromLocal8Bit(strerror(goneErrno)) : port.errorString();
+    lastError = deviceGone ? goneError : port.errorString();
     deviceGone = false;
     port.close();
     return true;
 }
 
-bool SerialLink::InputWaits() const {
-    int waiting = 0;
-    return ioctl(Descriptor(), FIONREAD, &waiting) != 0 || waiting > 0;
-}
+bool SerialLink::InputWaits() const { return InputWaiting(port); }
 
 // Only when input may wait: flushing an empty line is kernel work on every
 // frame, and so is asking. Right after a reply that came whole with nothing
@@ -220,7 +175,7 @@ void SerialLink::DiscardInput() {
         replyEndNs >= 0 && clock.nsecsElapsed() - replyEndNs < LineMs(1) * kNanosecondsPerMillisecond;
     if (leftover.isEmpty() && justEnded) return;
     leftover.clear();
-    if (InputWaits()) tcflush(Descriptor(), TCIFLUSH);
+    if (InputWaits()) FlushInput(port);
 }
 
 // What waits on the line, at most `most` bytes, appended without blocking.
@@ -229,35 +184,33 @@ void SerialLink::DiscardInput() {
 void SerialLink::TakeInput(QByteArray &into, int most) {
     const int had = into.size();
     into.resize(had + most + 1);
-    const ssize_t got = read(Descriptor(), into.data() + had, static_cast<size_t>(most + 1));
+    QString error;
+    const qint64 got = ReadWaiting(port, into.data() + had, most + 1, &error);
     if (got > most) leftover.append(into.at(had + most));
-    into.resize(had + static_cast<int>(qBound<ssize_t>(0, got, most)));
+    into.resize(had + static_cast<int>(qBound<qint64>(0, got, most)));
     // 0 is no input where another program reset VMIN; a hang-up shows in the wait.
-    if (got < 0 && errno != EAGAIN && errno != EINTR) NoteGone(errno);
+    if (got < 0) NoteGone(error);
 }
 
-// Waits for the descriptor to be ready (`events`), at most ms, in short
-// slices with a stop check and onWait between them. False on timeout, stop
-// or a device that went away (left for Lost() to judge).
-bool SerialLink::WaitFor(short events, qint64 ms) {
+// Waits for the device to be ready (for input, or for output), at most ms,
+// in short slices with a stop check and onWait between them. False on
+// timeout, stop or a device that went away (left for Lost() to judge).
+bool SerialLink::WaitFor(bool output, qint64 ms) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         if (Stopping()) return false;
         const qint64 left = ms - clock.elapsed();
         if (left <= 0) return false;
-        pollfd polled{Descriptor(), events, 0};
-        const int ready = poll(&polled, 1, static_cast<int>(qMin<qint64>(left, kStopCheckMs)));
-        if (ready > 0 && (polled.revents & (POLLHUP | POLLERR | POLLNVAL)) && !InputWaits()) {
-            NoteGone(EIO);
+        QString error;
+        const int slice = static_cast<int>(qMin<qint64>(left, kStopCheckMs));
+        const DeviceWait ready = WaitForDevice(port, output, slice, &error);
+        if (ready == DeviceWait::kGone) {
+            NoteGone(error);
             return false;
         }
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) {
-            NoteGone(errno);
-            return false;
-        }
-        if (ready == 0) NoteWait();
+        if (ready == DeviceWait::kReady) return true;
+        if (ready == DeviceWait::kTimedOut) NoteWait();
     }
 }
 
@@ -266,7 +219,7 @@ void SerialLink::NoteWait() {
     for (const auto &listener : waitListeners) listener();
 }
 
-bool SerialLink::WaitForInput(qint64 ms) { return WaitFor(POLLIN, ms); }
+bool SerialLink::WaitForInput(qint64 ms) { return WaitFor(false, ms); }
 
 void SerialLink::Pause(int ms) {
     replyEndNs = -1;
@@ -282,7 +235,7 @@ void SerialLink::Pause(int ms) {
 
 // With --rs485 the transmitter must stay on until the last bit has left the
 // adapter, not only the host's buffer.
-bool SerialLink::DrainToLine() { return tcdrain(Descriptor()) == 0; }
+bool SerialLink::DrainToLine() { return DrainDevice(port); }
 
 QByteArray SerialLink::ReadWithin(int ms) {
     replyEndNs = -1;
@@ -300,15 +253,15 @@ SerialLink::End SerialLink::WriteFrame(const QByteArray &frame, qint64 allowedMs
                                        const QElapsedTimer &since) {
     qint64 written = 0;
     while (written < frame.size()) {
-        const ssize_t put =
-            write(Descriptor(), frame.constData() + written, static_cast<size_t>(frame.size() - written));
+        QString error;
+        const qint64 put = WriteSome(port, frame.constData() + written, frame.size() - written, &error);
         if (put > 0) {
             written += put;
             continue;
         }
-        if (put < 0 && errno != EAGAIN && errno != EINTR) NoteGone(errno);
+        if (put < 0) NoteGone(error);
         const qint64 remaining = allowedMs - since.elapsed();
-        if (deviceGone || remaining <= 0 || !WaitFor(POLLOUT, remaining)) {
+        if (deviceGone || remaining <= 0 || !WaitFor(true, remaining)) {
             if (Lost()) return End::kLost;
             return Stopping() ? End::kStopped : End::kDone;
         }
@@ -322,13 +275,12 @@ bool SerialLink::SleepNs(qint64 ns) {
     // a reply would add that to every exchange of a pass. Set at the first
     // sleep only: on an unpaced line, where the host never sleeps, the exact
     // timers of its waits cost more than they give.
-    if (!sleptBefore) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (!sleptBefore) SharpenSleeps();
     sleptBefore = true;
     QElapsedTimer clock;
     clock.start();
     for (qint64 left = ns; left > 0 && !Stopping(); left = ns - clock.nsecsElapsed()) {
-        const timespec pause{0, static_cast<long>(qMin<qint64>(left, kStopCheckMs * kNsPerMs))};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(qMin<qint64>(left, kStopCheckMs * kNsPerMs)));
         if (clock.nsecsElapsed() < ns) NoteWait();
     }
     return !Stopping();

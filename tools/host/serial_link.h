@@ -2,17 +2,15 @@
 // stale input thrown away first.
 #pragma once
 
+#include "tools/common/serial_port.h"
 #include "tools/host/line_pace.h"
 #include "tools/host/options.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QSerialPort>
 
 #include <functional>
 #include <vector>
-
-#include <termios.h>
 
 namespace velmora_host {
 
@@ -77,11 +75,10 @@ private:
     double BitsPerCharacter() const;
     bool Lost();
     bool Stopping() const { return stopRequested && stopRequested(); }
-    int Descriptor() const;
-    void NoteGone(int error);
+    void NoteGone(const QString &error);
     bool InputWaits() const;
     void TakeInput(QByteArray &into, int most);
-    bool WaitFor(short events, qint64 ms);
+    bool WaitFor(bool output, qint64 ms);
     bool WaitForInput(qint64 ms);
     bool SleepNs(qint64 ns);
     // sentNs: when the frame was written, on `since`.
@@ -93,13 +90,13 @@ private:
 
     LineSettings settings;
     std::function<bool()> stopRequested;
-    QSerialPort port;
+    velmora_tools::SerialPort port;
     QString lastError;
     bool pseudoTerminal = false;
     bool settingsNoted = false;  // what a pseudo-terminal cannot take is told once
     bool rtsUsable = true;
     bool deviceGone = false;  // a read, write or wait found the device gone
-    int goneErrno = 0;
+    QString goneError;
     LinePace pace;
     bool sleptBefore = false;
     std::vector<std::function<void()>> waitListeners;

@@ -7,15 +7,10 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 
 namespace velmora_host {
 namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int) { stopSignal = 1; }
 
 constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr qint64 kNoFrameMs = 1000;  // how long a driver may have nothing to send while work is pending
@@ -42,17 +37,6 @@ void CheckStationsReachable(const QList<HostVariable> &variables, const HostOpti
 }
 
 }  // namespace
-
-bool StopRequested() { return stopSignal != 0; }
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the run with its summary
-}
 
 void PrintLine(const QString &line) {
     const QByteArray bytes = line.toLocal8Bit() + '\n';

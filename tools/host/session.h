@@ -20,7 +20,8 @@ namespace velmora_host {
 // Identifies the requests that velmora-host itself makes (writes, one-time reads).
 constexpr int kHostOwnerKind = 1;
 
-// Set from the SIGINT/SIGTERM handler; the loop ends at the next turn.
+// Set by a stop from outside (SIGINT, SIGTERM or SIGHUP on Linux; Ctrl+C, Ctrl+Break
+// or a closed console on Windows); the loop ends at the next turn.
 bool StopRequested();
 void InstallStopHandlers();
 

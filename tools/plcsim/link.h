@@ -25,7 +25,7 @@ public:
 
 struct Options;
 
-// A raw pseudo-terminal with the line settings of `options`, and a symlink to
+// A raw pseudo-terminal (Linux only) with the line settings of `options`, and a symlink to
 // its host side when linkPath is set. What a pseudo-terminal cannot take is
 // named in *notice (empty when it took everything); the line still opens.
 std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error,
@@ -33,10 +33,14 @@ std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, Q
 // A real serial device with the line settings of `options`, no flow control.
 std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error);
 
-// Set by the signal handlers; every wait returns soon after. SIGINT and
-// SIGTERM stop the simulator; SIGUSR1 asks it to go calm (Server::calm).
+// Set by the stop handlers; every wait returns soon after. SIGINT and
+// SIGTERM (Ctrl+C or a closing console on Windows) stop the simulator;
+// SIGUSR1 (Ctrl+Break on Windows) asks it to go calm (Server::calm).
 bool StopRequested();
 bool CalmRequested();
 void InstallStopHandlers();
+// Makes the system's sleeps wake as close to their time as it can, for the
+// paced line.
+void SharpenTimers();
 
 }  // namespace plcsim

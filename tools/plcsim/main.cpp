@@ -4,9 +4,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
-
-#include <sys/prctl.h>
+#include <thread>
 
 #include "tools/common/files.h"
 #include "tools/plcsim/link.h"
@@ -77,11 +77,7 @@ private:
     void WaitUntil(qint64 at) const {
         for (qint64 left = at - clock.nsecsElapsed(); left > 0 && !StopRequested();
              left = at - clock.nsecsElapsed()) {
-            const qint64 step = qMin(left, kLongestSleepNs);
-            struct timespec pause {
-                0, long(step)
-            };
-            nanosleep(&pause, nullptr);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(qMin(left, kLongestSleepNs)));
         }
     }
 
@@ -151,9 +147,7 @@ int main(int argc, char **argv) {
         return kExitFailure;
     }
     InstallStopHandlers();
-    // The kernel may wake a sleep up to 50 us late by default; the paced line
-    // would carry that into every reply byte's time.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    SharpenTimers();
     QString error;
     QString notice;
     const std::unique_ptr<Link> link = options.port.isEmpty()

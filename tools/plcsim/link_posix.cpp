@@ -1,12 +1,11 @@
-// Pseudo-terminal and serial-device links, and the stop signals.
+// The simulator on Linux: its pseudo-terminal link, the stop signals and
+// the kernel's timer slack.
 #include "tools/plcsim/link.h"
 
-#include "tools/common/serial_names.h"
 #include "tools/plcsim/options.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSerialPort>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -259,53 +259,6 @@ private:
     QString linkPath;
 };
 
-class SerialLink : public Link {
-public:
-    bool open(const QString &device, const Options &options, QString *error) {
-        devicePath = device;
-        port.setPortName(device);
-        if (!port.open(QIODevice::ReadWrite)) {
-            *error = QStringLiteral("cannot open %1: %2").arg(device, port.errorString());
-            return false;
-        }
-        if (!port.setBaudRate(options.baud) ||
-            !port.setDataBits(static_cast<QSerialPort::DataBits>(options.dataBits)) ||
-            !port.setParity(velmora_tools::ParityOf(options.parity)) ||
-            !port.setStopBits(velmora_tools::StopBitsOf(options.stopBits)) ||
-            !port.setFlowControl(QSerialPort::NoFlowControl)) {
-            *error = QStringLiteral("cannot set up %1: %2").arg(device, port.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    QString hostPath() const override { return devicePath; }
-
-    QByteArray read(int timeoutMs) override {
-        if (port.bytesAvailable() == 0) port.waitForReadyRead(timeoutMs);
-        return port.readAll();
-    }
-
-    bool write(const QByteArray &bytes) override {
-        if (port.write(bytes) != bytes.size()) return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (port.bytesToWrite() > 0 && clock.elapsed() < kWriteGiveUpMs && !StopRequested())
-            port.waitForBytesWritten(kWriteWaitMs);
-        return port.bytesToWrite() == 0;
-    }
-
-    void drain(int timeoutMs) override {
-        QElapsedTimer clock;
-        clock.start();
-        while (port.bytesToWrite() > 0 && clock.elapsed() < timeoutMs) port.waitForBytesWritten(kWriteWaitMs);
-    }
-
-private:
-    QSerialPort port;
-    QString devicePath;  // as given: the port's own name drops the folder
-};
-
 }  // namespace
 
 std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, QString *error,
@@ -315,14 +268,12 @@ std::unique_ptr<Link> OpenPty(const QString &linkPath, const Options &options, Q
     return link;
 }
 
-std::unique_ptr<Link> OpenSerial(const QString &device, const Options &options, QString *error) {
-    auto link = std::make_unique<SerialLink>();
-    if (!link->open(device, options, error)) return nullptr;
-    return link;
-}
-
 bool StopRequested() { return stopFlag != 0; }
 bool CalmRequested() { return calmFlag != 0; }
+
+// The kernel may wake a sleep up to 50 us late by default; the paced line
+// would carry that into every reply byte's time.
+void SharpenTimers() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void InstallStopHandlers() {
     struct sigaction action {};
