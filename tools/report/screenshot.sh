@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes docs/report.png, the README's picture of a commissioning report, or
+# Makes docs/report.png, the picture of a commissioning report in docs/TOOLS.md, or
 # the report of another kind of run, rendered by headless Chromium:
 #   lost     (default) a 40-second watch of the demo simulator at 19200 baud
 #            with drops and late replies, stopped after 20 s and started
