@@ -140,10 +140,10 @@ if [ "$TARGET" = win32 ]; then
   export PATH
 fi
 if [ -n "$MSC_VER" ]; then
-  spec="$src/mkspecs/win32-g++-msvc$MSC_VER"
-  mkdir -p "$spec"
-  sed "s/@MSC_VER@/$MSC_VER/g" "$ROOT/cmake/msvc/mkspec/qmake.conf" >"$spec/qmake.conf"
-  cp "$ROOT/cmake/msvc/mkspec/qplatformdefs.h" "$spec/"
+  mkspec="$src/mkspecs/win32-g++-msvc$MSC_VER"
+  mkdir -p "$mkspec"
+  sed "s/@MSC_VER@/$MSC_VER/g" "$ROOT/cmake/msvc/mkspec/qmake.conf" >"$mkspec/qmake.conf"
+  cp "$ROOT/cmake/msvc/mkspec/qplatformdefs.h" "$mkspec/"
   sed -i '/^win32:!wince\*:DLLDESTDIR = /d' "$src/src/qbase.pri"
   QT_OPTIONS+=(-device-option "CROSS_COMPILE=$ROOT/cmake/msvc/bin/msvc$MSC_VER-")
   export VELMORA_MSVC_SDK="$MSVC_SDK" VELMORA_MSVC_CRT="$MSVC_CRT"
