@@ -70,7 +70,7 @@ doc_commands() {
 doc_command() {
   local file="$1" start="$2" found
   shift 2
-  found="$(doc_commands "$file" | grep -F -- "$start")" || true
+  found="$(doc_commands "$file" | awk -v start="$start" 'index($0, start) == 1')" || true
   local phrase
   for phrase in "$@"; do found="$(printf '%s\n' "$found" | grep -F -- "$phrase")" || true; done
   [ "$(printf '%s' "$found" | grep -c .)" -eq 1 ] || { echo "no single '$start ... $*' in $file" >&2; return 1; }
