@@ -112,5 +112,10 @@ build_googletest() {
   rm -rf "$WORK"
 }
 
+# One build of the prefix at a time: a second run waits for the first, then
+# reuses what it built.
+mkdir -p "$(dirname "$PREFIX")"
+exec 9>"$PREFIX.lock"
+flock 9
 build_qt
 build_googletest
